@@ -1,0 +1,75 @@
+// The basic types and result codes of the original platform, as far as the program uses them.
+#pragma once
+#include <cstdint>
+
+namespace host {
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using INT = int32_t;
+using LONG = int32_t;
+using ULONG = uint32_t;
+using BOOL = int32_t;
+using HRESULT = int32_t;
+using WCHAR = char16_t;
+using LPCWSTR = const char16_t*;
+using LPCSTR = const char*;
+using HANDLE = void*;
+using HWND = struct HWND__*;
+using HINSTANCE = struct HINSTANCE__*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+struct RECT {
+    LONG left, top, right, bottom;
+};
+
+constexpr HRESULT MakeResult(uint32_t code) { return HRESULT(code); }
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = MakeResult(0x80004005u);
+constexpr HRESULT E_NOTIMPL = MakeResult(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = MakeResult(0x80004002u);
+constexpr HRESULT E_POINTER = MakeResult(0x80004003u);
+constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057u);
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+// The reference-counted base of every interface object.
+class IUnknown {
+public:
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    virtual ~IUnknown() = default;
+};
+
+// Implements AddRef/Release for an interface; the object deletes itself at count 0.
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    ULONG AddRef() override { return ++m_RefCount; }
+    ULONG Release() override
+    {
+        const ULONG count = --m_RefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    ULONG RefCount() const { return m_RefCount; }
+
+protected:
+    ~RefCounted() override = default;
+
+private:
+    ULONG m_RefCount = 1;
+};
+
+} // namespace host
