@@ -69,19 +69,18 @@ public:
     static void SetUpTestSuite()
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        s_Window = SDL_CreateWindow("gl tests", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!s_Window)
+            s_Window = SDL_CreateWindow("gl tests", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(s_Window, nullptr) << SDL_GetError();
         gl::SetWindowProvider([](HWND) { return s_Window; });
         gl::SetFramePacing(false);
     }
+    // The window stays to the end of the process: destroying the last GL window unloads the GL driver,
+    // and what the driver keeps for the process would then show as leaks.
     static void TearDownTestSuite()
     {
         gl::SetWindowProvider(nullptr);
         gl::SetLegacyContextForTesting(false);
-        if (s_Window)
-            SDL_DestroyWindow(s_Window);
-        s_Window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
 protected:
