@@ -1,6 +1,7 @@
 // The sound layer under the player: COM creation and reference counts, the DirectSound object, whole-file
 // decoding, positions in 100 ns units and the mixer's output.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "SoundFiles.h"
@@ -337,6 +338,50 @@ TEST_F(HostSound, TheAudioThreadPlaysGraphsAlongsideCalls)
     while (graph.Current() < graph.Stop() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(graph.Current(), graph.Stop());
+}
+
+TEST_F(HostSound, TheDeviceReceivesTheMix)
+{
+    // SDL's disk driver writes what the audio thread hands it to a file, in the output format.
+    ASSERT_FALSE(IsAudioOutputOpen());
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = driver ? driver : "";
+    const std::string raw = dir.File("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    const auto tone = Tone(4410, 44100, 1, 441.0);
+    soundfiles::WriteWave(dir.File("tone.wav"), tone, 44100, 1);
+    IDirectSound8* ds = nullptr;
+    const HRESULT created = DirectSoundCreate8(nullptr, &ds, nullptr);
+    if (driver)
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_EQ(created, DS_OK);
+    {
+        Graph graph(dir.File("tone.wav"));
+        ASSERT_EQ(graph.rendered, S_OK);
+        graph.control->Run();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (graph.Current() < graph.Stop() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(graph.Current(), graph.Stop());
+    }
+    ds->Release(); // closes the device, which writes out what it was given
+
+    const auto bytes = testsupport::ReadFileBytes(raw);
+    std::vector<float> written(bytes.size() / sizeof(float));
+    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    // Silence while stopped, then the tone from its first sample on (sample 0 of a sine is 0).
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    ASSERT_GE(first, 2u);
+    first -= 2;
+    ASSERT_GE(written.size(), first + tone.size() * 2);
+    ExpectMixEquals(std::vector<float>(written.begin() + long(first), written.begin() + long(first + tone.size() * 2)),
+                    tone, 0);
 }
 
 } // namespace
