@@ -5,8 +5,6 @@
 
 namespace host {
 
-struct HWND__;
-using HWND = HWND__*;
 
 constexpr HRESULT DS_OK = 0;
 constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
