@@ -409,7 +409,11 @@ TEST(LevelFile, DamagedFilesThrowFileProblem)
         return w.F32(0).F32(0).F32(0).F32(0).U32(0).bytes;
     };
     const std::vector<Case> cases = {
-        { "header of 24 bytes", Bytes(ByteWriter().Header().bytes.begin(), ByteWriter().Header().bytes.end() - 1) },
+        { "header of 24 bytes", [] {
+             Bytes b = ByteWriter().Header().bytes;
+             b.pop_back();
+             return b;
+         }() },
         { "huge shape count", ByteWriter().Header().U32(0xFFFFFFFF).U32(0).U32(0).bytes },
         { "huge point count", ByteWriter().Header().U32(1).U16(1).U16(0).U16(0xFFFF).U16(0).U32(0).U32(0).bytes },
         { "huge piece count", ByteWriter().Header().U32(1).U16(1).U16(0).U16(0).U16(0xFFFF).U32(0).U32(0).bytes },
