@@ -428,6 +428,7 @@ TEST(Step, TheTimeBudgetStopsTheBodiesBeforeTheirRetries)
 TEST(Step, AThinBodyIsNotCrossedWithinOneSubStep)
 {
     host::ScopedFakeClock clock;
+    CallLog log;
     CPhysicsWorld world;
     world.SetMinStepExponent(25);
     AddLevelForces(world);
@@ -435,7 +436,6 @@ TEST(Step, AThinBodyIsNotCrossedWithinOneSubStep)
     AddPolygon(slab, BoxOutline(-20, 0, 20, -0.1f), true);
     world.AddBody(slab);
     world.RefreshStaticBodies();
-    CallLog log;
     auto* point = new CLogBody(true, &log, "P", 0.45f);
     AddPoint(point);
     PlaceAt(point, { 0, 0.5f });
