@@ -61,6 +61,12 @@ public:
     ULONG Release() override
     {
         Log("DirectInput8", "Release");
+        return Drop();
+    }
+
+    // The reference a device holds, given back when the device goes.
+    ULONG Drop()
+    {
         const ULONG refs = --m_Refs;
         if (refs == 0)
             delete this;
@@ -291,7 +297,7 @@ private:
         --I().live;
         if (exclusive)
             UpdateExclusiveMouse();
-        m_Parent->Release();
+        m_Parent->Drop();
     }
 
     static void UpdateExclusiveMouse()

@@ -16,7 +16,13 @@ using namespace host;
 
 namespace {
 
-const int kDummyVideo = setenv("SDL_VIDEODRIVER", "dummy", 1);
+// No display is needed and none may be found: SDL's dummy video driver stands in for the screen.
+const bool kDummyVideo = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    return true;
+}();
 
 std::vector<UINT> g_Seen;
 
@@ -81,6 +87,12 @@ TEST_F(HostWindow, FrameMetricOfTheOverlappedWindow)
     EXPECT_EQ(outer.right - outer.left, 816);
     EXPECT_EQ(outer.bottom - outer.top, 639);
     EXPECT_STREQ(SDL_GetWindowTitle(GetSdlWindow(window)), "Test window");
+
+    EXPECT_TRUE(SetWindowFullScreen(window, TRUE));
+    EXPECT_EQ(SDL_GetWindowFlags(GetSdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_TRUE(SetWindowFullScreen(window, FALSE));
+    EXPECT_EQ(SDL_GetWindowFlags(GetSdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    EXPECT_FALSE(SetWindowFullScreen(nullptr, TRUE));
 }
 
 TEST_F(HostWindow, ClassesAreRegisteredOnceAndWindowsNeedOne)
@@ -187,14 +199,9 @@ TEST_F(HostWindow, MessageBoxesCanBeCapturedAndFallBackToStderr)
         EXPECT_FALSE(recorder.Calls()[1].hasCaption);
     }
     // With no display at all, the text goes to stderr.
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxW(nullptr, u"Assertion failed: m_Handle", u"Fatal Error", MB_OK), IDOK);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_NE(err.find("Fatal Error: Assertion failed: m_Handle"), std::string::npos) << err;
 }
 
