@@ -33,6 +33,7 @@ struct State {
     uintptr_t nextWindow = 0x10000;
     std::deque<MSG> queue;
     HWND focus = nullptr;
+    HCURSOR cursor = nullptr;
     bool cursorHidden = false;
     bool exclusiveMouse = false;
     bool boxShowing = false;
@@ -390,9 +391,8 @@ BOOL UpdateWindow(HWND window) { return IsWindow(window); }
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    static HCURSOR current = nullptr;
-    HCURSOR previous = current;
-    current = cursor;
+    HCURSOR previous = S().cursor;
+    S().cursor = cursor;
     S().cursorHidden = cursor == nullptr;
     ApplyCursor();
     return previous;
@@ -601,6 +601,7 @@ void ResetHostForTests()
     s.metrics.clear();
     s.failures.clear();
     s.messageBoxHook = nullptr;
+    s.cursor = nullptr;
     s.cursorHidden = false;
     s.boxShowing = false;
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
