@@ -20,8 +20,13 @@ using HANDLE = void*;
 using HWND = struct HWND__*;
 using HINSTANCE = struct HINSTANCE__*;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
+// Kept out of the way of libraries that define these as macros of the same values.
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
+inline constexpr BOOL FALSE = 0;
+#endif
 
 struct RECT {
     LONG left, top, right, bottom;

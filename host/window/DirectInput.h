@@ -11,23 +11,6 @@
 
 namespace host {
 
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-
-inline bool operator==(const GUID& a, const GUID& b)
-{
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i])
-            return false;
-    return true;
-}
-
 extern const GUID IID_IDirectInput8W;
 extern const GUID GUID_SysKeyboard;
 extern const GUID GUID_SysMouse;
@@ -37,13 +20,8 @@ inline constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
 
 // Results.
 inline constexpr HRESULT DI_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT DI_NOEFFECT = 1;       // already acquired / not acquired
 inline constexpr HRESULT DI_BUFFEROVERFLOW = 1; // events were dropped since the last read
-inline constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-inline constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
-inline constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
-inline constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 inline constexpr HRESULT DIERR_GENERIC = E_FAIL;
 inline constexpr HRESULT DIERR_UNSUPPORTED = E_NOTIMPL;
 inline constexpr HRESULT DIERR_NOAGGREGATION = HRESULT(0x80040110u);
@@ -57,8 +35,6 @@ inline constexpr HRESULT DIERR_INVALIDPARAM = HRESULT(0x80070057u);
 inline constexpr HRESULT DIERR_ACQUIRED = HRESULT(0x800700AAu);
 inline constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = HRESULT(0x8007047Eu);
 
-inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 // Cooperative levels.
 inline constexpr DWORD DISCL_EXCLUSIVE = 0x00000001;

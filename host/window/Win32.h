@@ -4,40 +4,21 @@
 #pragma once
 #include <cstdint>
 
+#include "core/WinTypes.h"
+
 namespace host {
 
-using BOOL = int32_t;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using UINT = uint32_t;
-using DWORD = uint32_t;
-using LONG = int32_t;
-using ULONG = uint32_t;
 using ATOM = uint16_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using HRESULT = int32_t;
-
-// Kept out of the way of libraries that define these as macros of the same values.
-#ifndef FALSE
-inline constexpr BOOL FALSE = 0;
-#endif
-#ifndef TRUE
-inline constexpr BOOL TRUE = 1;
-#endif
 
 // Handles are opaque values: the tag types are never defined.
-using HANDLE = void*;
 using HGDIOBJ = void*;
-struct HWND__;
-struct HINSTANCE__;
 struct HICON__;
 struct HCURSOR__;
 struct HBRUSH__;
 struct HMENU__;
-using HWND = HWND__*;
-using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
@@ -48,10 +29,6 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1)
 
 struct POINT {
     LONG x, y;
-};
-
-struct RECT {
-    LONG left, top, right, bottom;
 };
 
 struct MSG {
