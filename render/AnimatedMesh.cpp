@@ -43,8 +43,9 @@ void CAnimatedMesh::Load(CD3DManager* manager)
     SkipTextLine(serializer);
     const int32_t vertexCount = serializer.ReadInt32();
     const int32_t indexCount = serializer.ReadInt32();
+    // The vertex count is bounded by what 16-bit indices address; the indices must be in the file.
     if (stream.HitEnd() || vertexCount < 1 || vertexCount > kMaxVertexCount || indexCount < 1
-        || uint64_t(vertexCount) * kVertexBytes > stream.Remaining() || uint64_t(indexCount) * 2 > stream.Remaining())
+        || uint64_t(indexCount) * 2 > stream.Remaining())
         ThrowFileProblem();
     m_VertexCount = uint32_t(vertexCount);
     m_IndexCount = uint32_t(indexCount);

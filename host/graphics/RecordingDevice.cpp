@@ -797,6 +797,7 @@ private:
         Rebind(m_State.renderTarget, static_cast<IDirect3DSurface9*>(nullptr));
     }
 
+    LiveCounter m_Live;
     ULONG m_InternalRefs = 0;
     std::unique_ptr<Surface> m_BackBufferSurface;
 };
