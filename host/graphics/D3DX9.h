@@ -19,6 +19,9 @@ public:
     virtual DWORD GetBufferSize() = 0;
 };
 
+// A buffer of `numBytes` zero bytes.
+HRESULT D3DXCreateBuffer(DWORD numBytes, ID3DXBuffer** buffer);
+
 // ---------------------------------------------------------------------------------------------------------
 // Textures: .jpg, .png, .tga and .bmp. Width and height D3DX_DEFAULT take the image's size rounded up to
 // powers of two (the picture is scaled to fill it); mipLevels 0 gives a full chain. Images without alpha

@@ -1,0 +1,47 @@
+#include "Texture.h"
+
+#include "Assert.h"
+#include "SafeRelease.h"
+#include "graphics/D3DX9.h"
+
+using namespace host;
+
+namespace {
+
+[[noreturn]] void ThrowTextureFailure(HRESULT hr)
+{
+    throw WideString(u"Texture could not be created: ") + DXGetErrorDescription(hr);
+}
+
+} // namespace
+
+void CTexture::Load(IDirect3DDevice9* device, const char16_t* path, UINT mipLevels)
+{
+    Release();
+    const HRESULT hr = D3DXCreateTextureFromFileExW(device, path, D3DX_DEFAULT, D3DX_DEFAULT, mipLevels, 0,
+                                                    D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                    nullptr, nullptr, &m_Texture);
+    if (FAILED(hr))
+        ThrowTextureFailure(hr);
+}
+
+void CTexture::LoadFromMemory(IDirect3DDevice9* device, const FileData& data, UINT mipLevels)
+{
+    Release();
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, data.m_Data, data.m_SizeLow, D3DX_DEFAULT,
+                                                           D3DX_DEFAULT, mipLevels, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT,
+                                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &m_Texture);
+    if (FAILED(hr))
+        ThrowTextureFailure(hr);
+}
+
+void CTexture::Create(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                      D3DPOOL pool)
+{
+    Release();
+    const HRESULT hr = D3DXCreateTexture(device, width, height, levels, usage, format, pool, &m_Texture);
+    if (FAILED(hr))
+        ThrowTextureFailure(hr);
+}
+
+void CTexture::Release() { SafeRelease(&m_Texture); }
