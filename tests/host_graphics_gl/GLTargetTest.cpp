@@ -1,6 +1,10 @@
 // Render targets, StretchRect, samplers and text on the OpenGL backend.
 #include "GLTestSupport.h"
 
+#include <algorithm>
+
+#include "graphics/D3DX9.h"
+
 using namespace gltest;
 
 namespace {
@@ -226,6 +230,42 @@ TEST_P(Targets, HostTextDrawsGlyphQuadsAndKeepsTheState)
     EXPECT_EQ(after.X, 250u);
     quad->Release();
     texture->Release();
+}
+
+// A line of text through the D3DX font: the play font's face (a file name, so the default face) in
+// bold, centred in its rectangle, in the text colour where the glyphs cover whole pixels, nothing
+// outside the rectangle.
+TEST_P(Targets, LineOfTextThroughTheFont)
+{
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateFontW(m_Device, 30, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, 0, 0, 0, u"Font.ttf", &font), D3D_OK);
+    RECT rect { 9, 269, 1014, 351 };
+    m_Device->BeginScene();
+    EXPECT_GT(font->DrawTextW(nullptr, u"Quicksave!", -1, &rect, DT_CENTER, 0xFFCFCF40), 0);
+    m_Device->EndScene();
+    const auto frame = Frame();
+    int full = 0, left = 1024, right = -1, top = 768, bottom = -1, outside = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const uint32_t c = At(frame, x, y);
+            if (c == 0xFF000000u)
+                continue;
+            if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
+                ++outside;
+            full += c == 0xFFCFCF40u;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(full, 200);
+    EXPECT_NEAR((left + right) / 2, (rect.left + rect.right) / 2, 3);
+    EXPECT_GE(top, 269);
+    EXPECT_LE(bottom, 269 + 30);
+    EXPECT_GT(right - left, 100);
+    font->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Targets, testing::Values(false, true), PathName);
