@@ -452,6 +452,9 @@ HRESULT Device::EndScene()
     if (!m_InScene)
         return D3DERR_INVALIDCALL;
     m_InScene = false;
+    // The scene goes to the renderer now (a tiling renderer starts on it only when flushed).
+    if (m_Context->Usable())
+        m_Context->gl.Flush();
     return D3D_OK;
 }
 
@@ -1368,12 +1371,27 @@ HRESULT Device::HostDrawText(const HostTextDraw& draw)
     gl.Uniform4fv(m_TextColor, 1, color);
     ctx.BindTexture(kTextUnit, atlas.texture);
     ctx.BindSampler(kTextUnit, m_TextSampler);
+    // The glyph vertices go into a ring: each text after the last, without waiting for draws that read
+    // the earlier ones; new storage when the ring is full.
     ctx.BindVertexArray(m_TextVao);
     ctx.BindArrayBuffer(m_TextBuffer);
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_TextVertices.size() * sizeof(float)), m_TextVertices.data(),
-                  GL_STREAM_DRAW);
+    const size_t bytes = m_TextVertices.size() * sizeof(float);
+    if (bytes > m_TextRingSize || m_TextRingUsed + bytes > m_TextRingSize) {
+        m_TextRingSize = std::max<size_t>(m_TextRingSize, std::max<size_t>(bytes, 256 * 1024));
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_TextRingSize), nullptr, GL_STREAM_DRAW);
+        m_TextRingUsed = 0;
+    }
+    void* ring = gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_TextRingUsed), GLsizeiptr(bytes),
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (ring) {
+        std::memcpy(ring, m_TextVertices.data(), bytes);
+        gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(m_TextRingUsed), GLsizeiptr(bytes), m_TextVertices.data());
+    }
     ctx.SetAttribute(0, m_TextBuffer, 4, GL_FLOAT, GL_FALSE, 16, 0);
-    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(draw.QuadCount * 6));
+    gl.DrawArrays(GL_TRIANGLES, GLint(m_TextRingUsed / 16), GLsizei(draw.QuadCount * 6));
+    m_TextRingUsed += bytes;
     ctx.BindVertexArray(ctx.vao);
     return D3D_OK;
 }
