@@ -17,6 +17,20 @@ std::function<SDL_Window*(HWND)>& WindowProvider()
     return provider;
 }
 
+std::function<void(HWND, bool)>& FullScreenHandler()
+{
+    static std::function<void(HWND, bool)> handler;
+    return handler;
+}
+
+void SetFullScreen(SDL_Window* window, HWND hwnd, bool on)
+{
+    if (FullScreenHandler())
+        FullScreenHandler()(hwnd, on);
+    else if (window)
+        SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool g_Pacing = true;
 bool g_Legacy = false;
 
@@ -260,7 +274,9 @@ public:
             parameters->BackBufferFormat = D3DFMT_X8R8G8B8;
         if (parameters->BackBufferCount == 0)
             parameters->BackBufferCount = 1;
-        auto* created = new Device(context, *parameters, behaviorFlags);
+        D3DPRESENT_PARAMETERS kept = *parameters;
+        kept.hDeviceWindow = hwnd;
+        auto* created = new Device(context, kept, behaviorFlags);
         if (!created->Init()) {
             created->Release();
             return D3DERR_NOTAVAILABLE;
@@ -278,6 +294,8 @@ IDirect3D9* CreateDirect3D9(UINT sdkVersion)
 }
 
 void SetWindowProvider(std::function<SDL_Window*(HWND)> provider) { WindowProvider() = std::move(provider); }
+
+void SetFullScreenHandler(std::function<void(HWND, bool)> handler) { FullScreenHandler() = std::move(handler); }
 
 void SetFramePacing(bool on) { g_Pacing = on; }
 
@@ -376,7 +394,7 @@ bool Device::Init()
     if (SDL_GL_SetSwapInterval(1) != 0)
         m_VsyncMissing = true;
     if (!m_Parameters.Windowed)
-        SDL_SetWindowFullscreen(ctx.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SetFullScreen(ctx.window, m_Parameters.hDeviceWindow, true);
     return gl.GetError() == GL_NO_ERROR;
 }
 
@@ -432,8 +450,8 @@ Device::~Device()
     }
     // Full screen ends with the program's hold on the device, so that a message box can be seen; the
     // context itself stays until the last resource is gone.
-    if (!m_Parameters.Windowed && ctx.window)
-        SDL_SetWindowFullscreen(ctx.window, 0);
+    if (!m_Parameters.Windowed)
+        SetFullScreen(ctx.window, m_Parameters.hDeviceWindow, false);
     ctx.device = nullptr;
 }
 
