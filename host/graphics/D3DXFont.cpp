@@ -64,9 +64,27 @@ struct FontFile {
     int index = 0;
 };
 
+// The font configuration of the process, loaded on first use and freed at exit.
+FcConfig* FontConfiguration()
+{
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder()
+        {
+            if (config)
+                FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
+}
+
 // The best font for the face; a face that the system does not have becomes the default face.
 bool FindFontFile(const std::string& face, UINT weight, bool italic, FontFile& out)
 {
+    FcConfig* config = FontConfiguration();
+    if (!config)
+        return false;
     auto match = [&](const std::string& family, bool requireFamily) -> bool {
         FcPattern* pattern = FcPatternCreate();
         if (!pattern)
@@ -75,10 +93,10 @@ bool FindFontFile(const std::string& face, UINT weight, bool italic, FontFile& o
         FcPatternAddInteger(pattern, FC_WEIGHT, weight == 0 ? FC_WEIGHT_REGULAR : FcWeightFromOpenType(int(weight)));
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* found = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
         if (!found)
             return false;
