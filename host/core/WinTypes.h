@@ -20,8 +20,13 @@ using HANDLE = void*;
 using HWND = struct HWND__*;
 using HINSTANCE = struct HINSTANCE__*;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
+// Kept out of the way of libraries that define these as macros of the same values.
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
+inline constexpr BOOL FALSE = 0;
+#endif
 
 struct RECT {
     LONG left, top, right, bottom;
@@ -41,9 +46,37 @@ constexpr HRESULT E_INVALIDARG = MakeResult(0x80070057u);
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
-// The reference-counted base of every interface object.
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+
+constexpr bool operator==(const GUID& a, const GUID& b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    return true;
+}
+
+// The reference-counted base of every interface object. QueryInterface hands out another interface of the
+// same object and counts a reference for it; objects with a single interface need not answer it.
 class IUnknown {
 public:
+    virtual HRESULT QueryInterface(REFIID riid, void** object)
+    {
+        if (object)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 

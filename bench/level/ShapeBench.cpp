@@ -1,0 +1,41 @@
+// CShape::Build on outlines of growing size: a convex circle (one pass, one piece) and a star whose every
+// other corner is concave (many passes, many pieces).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "Shape.h"
+
+namespace {
+
+void FillOutline(CShape& shape, int n, bool star)
+{
+    shape.m_Points.Clear();
+    for (int i = 0; i < n; ++i) {
+        // Clockwise (y up): the angle falls as i grows.
+        const double a = -2.0 * M_PI * i / n;
+        const double r = (star && i % 2) ? 35.0 : 50.0;
+        shape.AddPoint(CVector2(float(std::cos(a) * r), float(std::sin(a) * r)));
+    }
+}
+
+void BuildOutline(benchmark::State& state, bool star)
+{
+    const int n = int(state.range(0));
+    CShape shape;
+    FillOutline(shape, n, star);
+    for (auto _ : state) {
+        shape.Build();
+        benchmark::DoNotOptimize(shape.PieceCount());
+    }
+    state.counters["pieces"] = double(shape.PieceCount());
+    state.counters["state"] = double(shape.BuildState());
+}
+
+void BM_BuildConvex(benchmark::State& state) { BuildOutline(state, false); }
+void BM_BuildStar(benchmark::State& state) { BuildOutline(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_BuildConvex)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStar)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);

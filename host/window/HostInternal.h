@@ -1,0 +1,46 @@
+// Shared state of the window layer, for its own sources only (this header includes SDL).
+#pragma once
+#include <SDL.h>
+
+#include <string>
+
+#include "HostTesting.h"
+#include "Win32.h"
+
+namespace host::detail {
+
+// Starts the SDL subsystems (SDL_INIT_EVENTS, SDL_INIT_VIDEO) that are not running yet.
+bool EnsureSdl(uint32_t subsystems);
+
+// Window handles and their SDL windows.
+HWND WindowFromSdlId(uint32_t windowId);
+SDL_Window* SdlWindowOf(HWND window);
+
+// The system cursor is hidden while SetCursor(NULL) is in force or while an exclusive mouse is acquired,
+// and relative mouse mode is on in the latter case.
+void SetExclusiveMouse(bool exclusive);
+
+// Handles of kernel objects (events, file searches): one numbering for all kinds.
+enum class HandleKind { Event, Find };
+HANDLE AllocateHandle(HandleKind kind);
+bool IsHandle(HANDLE handle, HandleKind kind);
+void FreeHandle(HANDLE handle);
+void SignalEvent(HANDLE event);
+
+// Failures on demand.
+bool CallFails(HostCall call, HRESULT* result);
+
+// Input, fed by the pump.
+void InputOnSdlEvent(const SDL_Event& event);
+void InputOnFocusChange(HWND focus);       // devices bound to the foreground lose their acquisition
+void InputOnWindowDestroyed(HWND window);  // devices bound to the window lose their acquisition
+void InputResetForTests();
+void FileSearchResetForTests();
+
+// DIK codes and SDL scancodes (0 / SDL_SCANCODE_UNKNOWN: none).
+uint8_t DikFromScancode(SDL_Scancode scancode);
+SDL_Scancode ScancodeFromDik(uint8_t dik);
+
+// UTF-16 to UTF-8 (unpaired surrogates become U+FFFD); a null text gives "".
+
+} // namespace host::detail

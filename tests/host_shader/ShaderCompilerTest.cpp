@@ -1,0 +1,162 @@
+#include <cstring>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "graphics/D3DX9.h"
+#include "graphics/ShaderContainer.h"
+
+using namespace host;
+
+namespace {
+
+const char* const kShader = R"(
+float4x4 World : register(c0);
+float4 Tint : register(c8);
+sampler2D Albedo : register(s1);
+struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 col : COLOR0; };
+VSOut VertexShader(float3 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = mul(World, float4(pos, 1));
+    o.uv = uv;
+    o.col = Tint;
+    return o;
+}
+float4 PixelShader(float2 uv : TEXCOORD0, float4 col : COLOR0) : COLOR
+{
+    return tex2D(Albedo, uv) * col;
+}
+)";
+
+struct Result {
+    HRESULT hr;
+    std::string messages;
+    std::vector<uint32_t> code;
+};
+
+Result CompileText(const std::string& text, const char* entry, const char* profile)
+{
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    Result r { D3DXCompileShader(text.c_str(), UINT(text.size()), nullptr, nullptr, entry, profile, 0, &code, &errors, nullptr),
+               {}, {} };
+    if (errors) {
+        r.messages = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    if (code) {
+        r.code.resize(code->GetBufferSize() / 4);
+        std::memcpy(r.code.data(), code->GetBufferPointer(), r.code.size() * 4);
+        code->Release();
+    }
+    return r;
+}
+
+bool HasPositionBuiltIn(const std::vector<uint32_t>& spirv)
+{
+    for (size_t at = 5; at < spirv.size();) {
+        const uint32_t op = spirv[at] & 0xFFFF, count = spirv[at] >> 16;
+        if (count == 0)
+            return false;
+        if (op == 71 && count == 4 && spirv[at + 2] == 11 && spirv[at + 3] == 0)
+            return true;
+        at += count;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ShaderCompiler, VertexShaderContainerCarriesSemanticsAndRegisters)
+{
+    const Result vs = CompileText(kShader, "VertexShader", "vs_2_0");
+    ASSERT_EQ(vs.hr, S_OK) << vs.messages;
+    EXPECT_EQ(vs.messages, "");
+    ASSERT_FALSE(vs.code.empty());
+    EXPECT_EQ(vs.code.front(), kVertexShaderVersionToken);
+    EXPECT_EQ(vs.code.back(), kShaderEndToken);
+    const auto c = ParseShaderContainer(vs.code.data(), vs.code.size());
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->pixel);
+    ASSERT_EQ(c->inputs.size(), 2u);
+    EXPECT_EQ(c->inputs[0].usage, uint32_t(D3DDECLUSAGE_POSITION));
+    EXPECT_EQ(c->inputs[0].components, 3u);
+    EXPECT_EQ(c->inputs[1].usage, uint32_t(D3DDECLUSAGE_TEXCOORD));
+    EXPECT_EQ(c->inputs[1].components, 2u);
+    ASSERT_EQ(c->outputs.size(), 3u);
+    EXPECT_EQ(c->outputs[0].usage, uint32_t(D3DDECLUSAGE_POSITION));
+    EXPECT_EQ(c->outputs[1].usage, uint32_t(D3DDECLUSAGE_TEXCOORD));
+    EXPECT_EQ(c->outputs[2].usage, uint32_t(D3DDECLUSAGE_COLOR));
+    EXPECT_EQ(c->constantRegisterCount, 9u); // World in c0-c3, Tint in c8
+    EXPECT_TRUE(HasPositionBuiltIn(c->spirv));
+}
+
+TEST(ShaderCompiler, PixelShaderContainer)
+{
+    const Result ps = CompileText(kShader, "PixelShader", "ps_2_0");
+    ASSERT_EQ(ps.hr, S_OK) << ps.messages;
+    const auto c = ParseShaderContainer(ps.code.data(), ps.code.size());
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->pixel);
+    EXPECT_EQ(c->samplerMask, 1u << 1);
+    ASSERT_EQ(c->inputs.size(), 2u);
+    EXPECT_EQ(c->inputs[0].usage, uint32_t(D3DDECLUSAGE_TEXCOORD));
+    EXPECT_EQ(c->inputs[1].usage, uint32_t(D3DDECLUSAGE_COLOR));
+}
+
+TEST(ShaderCompiler, WarningsAndErrorsComeBackAsMessages)
+{
+    const std::string warned = std::string("struct Unused { float a = 1; };\n") + kShader;
+    const Result w = CompileText(warned, "PixelShader", "ps_2_0");
+    EXPECT_EQ(w.hr, S_OK);
+    EXPECT_NE(w.messages.find("WARNING"), std::string::npos) << w.messages;
+    EXPECT_FALSE(w.code.empty());
+
+    const Result e = CompileText("float4 PixelShader() : COLOR { return undefinedThing; }", "PixelShader", "ps_2_0");
+    EXPECT_TRUE(FAILED(e.hr));
+    EXPECT_NE(e.messages.find("undefinedThing"), std::string::npos) << e.messages;
+    EXPECT_TRUE(e.code.empty());
+
+    const Result p = CompileText(kShader, "PixelShader", "gs_4_0");
+    EXPECT_TRUE(FAILED(p.hr));
+}
+
+TEST(ShaderCompiler, FromFileAcceptsBackslashesAndReportsMissingFiles)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "Shaders");
+    std::ofstream(dir.File("Shaders/Main.txt")) << kShader;
+    std::u16string path;
+    for (char c : dir.Path().string() + "\\shaders\\main.TXT")
+        path += char16_t(c);
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCompileShaderFromFileW(path.c_str(), nullptr, nullptr, "VertexShader", "vs_2_0", 0, &code, &errors, nullptr),
+              S_OK);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(errors, nullptr);
+    EXPECT_TRUE(ParseShaderContainer(static_cast<const uint32_t*>(code->GetBufferPointer()), code->GetBufferSize() / 4));
+    code->Release();
+
+    EXPECT_TRUE(FAILED(D3DXCompileShaderFromFileW(u"no/such/file.txt", nullptr, nullptr, "VertexShader", "vs_2_0", 0, &code,
+                                                  &errors, nullptr)));
+    EXPECT_EQ(code, nullptr);
+    EXPECT_EQ(errors, nullptr);
+}
+
+TEST(ShaderContainer, DamagedContainersAreRefused)
+{
+    ShaderContainer c;
+    c.spirv = { 1, 2, 3 };
+    c.inputs = { { 0, 0, 0, 3 } };
+    auto words = BuildShaderContainer(c);
+    ASSERT_TRUE(ParseShaderContainer(words.data(), words.size()));
+    for (size_t cut = 0; cut < words.size(); ++cut)
+        EXPECT_FALSE(ParseShaderContainer(words.data(), cut)) << cut;
+    auto badVersion = words;
+    badVersion[0] = 0xFFFF0300u;
+    EXPECT_FALSE(ParseShaderContainer(badVersion.data(), badVersion.size()));
+    auto badCount = words;
+    badCount[3] = 1000; // the SPIR-V word count runs past the payload
+    EXPECT_FALSE(ParseShaderContainer(badCount.data(), badCount.size()));
+}
