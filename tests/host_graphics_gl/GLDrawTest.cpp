@@ -1,0 +1,239 @@
+// Pixels drawn by the OpenGL backend, read back from the back buffer.
+#include "GLTestSupport.h"
+
+using namespace gltest;
+
+namespace {
+
+class Draw : public DeviceTest {};
+
+TEST_P(Draw, ClearFillsOnlyTheViewportAndTheGivenRects)
+{
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp { 100, 50, 200, 120, 0, 1 };
+    ASSERT_EQ(m_Device->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    // A rect reaching out of the viewport is cut to it.
+    const D3DRECT rect { 250, 150, 400, 400 };
+    ASSERT_EQ(m_Device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 100, 50), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 299, 169), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 249, 169), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 250, 150), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 99, 50), 0xFF102030u);
+    EXPECT_EQ(At(frame, 100, 49), 0xFF102030u);
+    EXPECT_EQ(At(frame, 300, 100), 0xFF102030u);
+    EXPECT_EQ(At(frame, 260, 170), 0xFF102030u);
+    EXPECT_EQ(At(frame, 0, 767), 0xFF102030u);
+
+    // The stencil is not there to clear; nor is a flag beyond the three.
+    EXPECT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_Device->Clear(0, nullptr, 0x10, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+}
+
+// A 2 x 2 texture on a 64 x 64 quad whose corners lie half a pixel up and left of pixel corners: with the
+// platform's pixel centres every pixel takes exactly one texel, and v = 0 is the top.
+TEST_P(Draw, TexturedQuadMapsTexelsToPixelsAsThePlatformDoes)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF });
+    IDirect3DVertexBuffer9* vb = MakeVertices(PixelQuad(99.5f, 199.5f, 163.5f, 263.5f));
+    m_Device->SetTexture(0, texture);
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    ASSERT_EQ(m_Device->BeginScene(), D3D_OK);
+    DrawQuad(vb);
+    ASSERT_EQ(m_Device->EndScene(), D3D_OK);
+
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 100, 200), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 131, 231), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 132, 200), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 163, 231), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 100, 232), 0xFF0000FFu);
+    EXPECT_EQ(At(frame, 163, 263), 0xFFFFFFFFu);
+    EXPECT_EQ(At(frame, 99, 200), 0xFF000000u);
+    EXPECT_EQ(At(frame, 164, 263), 0xFF000000u);
+    EXPECT_EQ(At(frame, 100, 199), 0xFF000000u);
+    EXPECT_EQ(At(frame, 100, 264), 0xFF000000u);
+    vb->Release();
+    texture->Release();
+}
+
+// Lines with vertex colours and lighting off. Stage 0 still holds a texture, which the lines (having no
+// texture coordinates) sample at (0, 0): its white top-left texel leaves their colours as they are.
+TEST_P(Draw, ColouredLineListTakesVertexColours)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, { 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000 });
+    m_Device->SetTexture(0, texture);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DVertexBuffer9* vb = MakeVertices(std::vector<ColoredVertex> {
+        { 10, 20, 0, 0xFFFF8000 }, { 60, 20, 0, 0xFFFF8000 },   // horizontal, orange
+        { 100, 10, 0, 0xFF2040C0 }, { 100, 90, 0, 0xFF2040C0 }, // vertical, blue
+    });
+    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    m_Device->SetStreamSource(0, vb, 0, sizeof(ColoredVertex));
+    m_Device->BeginScene();
+    ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_LINELIST, 0, 2), D3D_OK);
+    m_Device->EndScene();
+
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 11, 20), 0xFFFF8000u);
+    EXPECT_EQ(At(frame, 35, 20), 0xFFFF8000u);
+    EXPECT_EQ(At(frame, 58, 20), 0xFFFF8000u);
+    EXPECT_EQ(At(frame, 35, 19), 0xFF000000u);
+    EXPECT_EQ(At(frame, 35, 21), 0xFF000000u);
+    EXPECT_EQ(At(frame, 100, 50), 0xFF2040C0u);
+    EXPECT_EQ(At(frame, 99, 50), 0xFF000000u);
+    EXPECT_EQ(At(frame, 101, 50), 0xFF000000u);
+    vb->Release();
+    texture->Release();
+}
+
+// Lighting on with no lights: the material's emissive white, the vertex's alpha; lighting off: the vertex
+// colour. Without a texture on stage 0 the colour passes through.
+TEST_P(Draw, FixedFunctionLightingFollowsTheOneMaterial)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DVertexBuffer9* vb = MakeVertices(std::vector<ColoredVertex> {
+        { 0, 0, 0, 0x80204060 }, { 100, 0, 0, 0x80204060 }, { 100, 100, 0, 0x80204060 }, { 0, 100, 0, 0x80204060 } });
+    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    m_Device->SetStreamSource(0, vb, 0, sizeof(ColoredVertex));
+    m_Device->BeginScene();
+    m_Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    auto frame = Frame();
+    EXPECT_EQ(At(frame, 50, 50), 0x80FFFFFFu);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+    frame = Frame();
+    EXPECT_EQ(At(frame, 50, 50), 0x80204060u);
+    m_Device->EndScene();
+    vb->Release();
+}
+
+TEST_P(Draw, AlphaBlendingMixesWithWhatIsThere)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, { 0x80FF0000 });
+    IDirect3DVertexBuffer9* left = MakeVertices(PixelQuad(0, 0, 100, 100));
+    IDirect3DVertexBuffer9* right = MakeVertices(PixelQuad(200, 0, 300, 100));
+    m_Device->SetTexture(0, texture);
+    m_Device->BeginScene();
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawQuad(left);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    DrawQuad(right);
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_Device->EndScene();
+
+    const auto frame = Frame();
+    // 0x80 / 255 of red over blue.
+    EXPECT_TRUE(Near(Rgb(At(frame, 50, 50)), 0x80007F, 1));
+    EXPECT_EQ(Rgb(At(frame, 250, 50)), 0xFF00FFu);
+    EXPECT_EQ(At(frame, 150, 50), 0xFF0000FFu);
+    left->Release();
+    right->Release();
+    texture->Release();
+}
+
+// A projection with near plane 0 puts every vertex at depth exactly 1.0: it passes LESSEQUAL against a
+// depth buffer cleared to 1.0 and fails LESS; written depths hide what lies behind them.
+TEST_P(Draw, DepthOfExactlyOneAndDepthWrites)
+{
+    const D3DMATRIX identity = IdentityMatrix();
+    const D3DMATRIX projection = PerspectiveFov(3.14159265f / 2, 1, 0, 1000);
+    D3DMATRIX view = identity;
+    view.m[3][2] = 1; // eye at z = -1
+    m_Device->SetTransform(D3DTS_WORLD, &identity);
+    m_Device->SetTransform(D3DTS_VIEW, &view);
+    m_Device->SetTransform(D3DTS_PROJECTION, &projection);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* red = MakeTexture(1, 1, { 0xFFFF0000 });
+    IDirect3DTexture9* green = MakeTexture(1, 1, { 0xFF00FF00 });
+    // The full-screen quad of the backdrop and blur passes.
+    IDirect3DVertexBuffer9* quad = MakeVertices(std::vector<TexturedVertex> {
+        { -1, 1, 0, 0, 0 }, { 1, 1, 0, 1, 0 }, { 1, -1, 0, 1, 1 }, { -1, -1, 0, 0, 1 } });
+    m_Device->BeginScene();
+    m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_Device->SetTexture(0, red);
+    DrawQuad(quad);
+    EXPECT_EQ(At(Frame(), 512, 384), 0xFF000000u);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    DrawQuad(quad);
+    EXPECT_EQ(At(Frame(), 512, 384), 0xFFFF0000u);
+
+    // A quad in pixel space at depth 0.25 with z-writing on, then one at 0.5 behind it: the front stays.
+    ScreenSpace();
+    m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    IDirect3DVertexBuffer9* front = MakeVertices(PixelQuad(100, 100, 200, 200, 250));
+    IDirect3DVertexBuffer9* back = MakeVertices(PixelQuad(150, 150, 250, 250, 500));
+    m_Device->SetTexture(0, green);
+    DrawQuad(front);
+    m_Device->SetTexture(0, red);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_Device->SetTexture(0, green);
+    DrawQuad(front);
+    m_Device->SetTexture(0, red);
+    DrawQuad(back);
+    m_Device->EndScene();
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 175, 175), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 225, 225), 0xFFFF0000u);
+    EXPECT_EQ(At(frame, 120, 120), 0xFF00FF00u);
+    quad->Release();
+    front->Release();
+    back->Release();
+    red->Release();
+    green->Release();
+}
+
+// The platform culls counter-clockwise triangles (as seen on the screen) by default.
+TEST_P(Draw, CullingFollowsScreenWinding)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* white = MakeTexture(1, 1, { 0xFFFFFFFF });
+    m_Device->SetTexture(0, white);
+    // Left: clockwise on the screen (y down); right: counter-clockwise.
+    IDirect3DVertexBuffer9* vb = MakeVertices(std::vector<TexturedVertex> {
+        { 0, 0, 0, 0, 0 }, { 100, 0, 0, 0, 0 }, { 0, 100, 0, 0, 0 },
+        { 200, 0, 0, 0, 0 }, { 200, 100, 0, 0, 0 }, { 300, 0, 0, 0, 0 } });
+    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    m_Device->SetStreamSource(0, vb, 0, sizeof(TexturedVertex));
+    m_Device->BeginScene();
+    struct Case {
+        DWORD mode;
+        uint32_t left, right;
+    } cases[] = { { D3DCULL_CCW, 0xFFFFFFFF, 0xFF000000 }, { D3DCULL_CW, 0xFF000000, 0xFFFFFFFF },
+                  { D3DCULL_NONE, 0xFFFFFFFF, 0xFFFFFFFF } };
+    for (const Case& c : cases) {
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_CULLMODE, c.mode);
+        ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        const auto frame = Frame();
+        EXPECT_EQ(At(frame, 20, 20), c.left) << "cull mode " << c.mode;
+        EXPECT_EQ(At(frame, 220, 20), c.right) << "cull mode " << c.mode;
+    }
+    m_Device->EndScene();
+    vb->Release();
+    white->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Draw, testing::Values(false, true), PathName);
+
+} // namespace
