@@ -201,6 +201,32 @@ TEST_P(Life, ScenesDoNotNest)
     EXPECT_EQ(m_Device->EndScene(), D3D_OK);
 }
 
+// A full-screen device asks the window's owner for full screen, and lets go of it with the device.
+TEST_P(Life, FullScreenGoesWithTheDevice)
+{
+    std::vector<std::pair<HWND, bool>> calls;
+    gl::SetFullScreenHandler([&](HWND hwnd, bool on) { calls.emplace_back(hwnd, on); });
+    D3DPRESENT_PARAMETERS pp {};
+    pp.BackBufferWidth = 1024;
+    pp.BackBufferHeight = 768;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.Windowed = FALSE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    const HWND window = reinterpret_cast<HWND>(7);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    IDirect3DTexture9* texture = nullptr;
+    device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(window, true));
+    device->Release();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], std::make_pair(window, false));
+    texture->Release();
+    gl::SetFullScreenHandler(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Life, testing::Values(false, true), PathName);
 
 TEST(Creation, CapsWindowAndVersion)

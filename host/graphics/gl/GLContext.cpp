@@ -74,6 +74,12 @@ bool Context::Create(SDL_Window* target, bool legacyWanted)
         gl.GetFloatv(kMaxTextureMaxAnisotropy, &maxAnisotropy);
     if (maxAnisotropy < 1.0f)
         maxAnisotropy = 1.0f;
+    // Mesa's software renderers filter anisotropically at a cost of seconds per frame: they sample
+    // linearly instead.
+    const GLubyte* renderer = gl.GetString(GL_RENDERER);
+    const std::string name = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    if (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos)
+        maxAnisotropy = 1.0f;
 
     gl.GenVertexArrays(1, &vao);
     BindVertexArray(vao);

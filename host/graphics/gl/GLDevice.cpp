@@ -17,6 +17,20 @@ std::function<SDL_Window*(HWND)>& WindowProvider()
     return provider;
 }
 
+std::function<void(HWND, bool)>& FullScreenHandler()
+{
+    static std::function<void(HWND, bool)> handler;
+    return handler;
+}
+
+void SetFullScreen(SDL_Window* window, HWND hwnd, bool on)
+{
+    if (FullScreenHandler())
+        FullScreenHandler()(hwnd, on);
+    else if (window)
+        SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool g_Pacing = true;
 bool g_Legacy = false;
 
@@ -260,7 +274,9 @@ public:
             parameters->BackBufferFormat = D3DFMT_X8R8G8B8;
         if (parameters->BackBufferCount == 0)
             parameters->BackBufferCount = 1;
-        auto* created = new Device(context, *parameters, behaviorFlags);
+        D3DPRESENT_PARAMETERS kept = *parameters;
+        kept.hDeviceWindow = hwnd;
+        auto* created = new Device(context, kept, behaviorFlags);
         if (!created->Init()) {
             created->Release();
             return D3DERR_NOTAVAILABLE;
@@ -278,6 +294,8 @@ IDirect3D9* CreateDirect3D9(UINT sdkVersion)
 }
 
 void SetWindowProvider(std::function<SDL_Window*(HWND)> provider) { WindowProvider() = std::move(provider); }
+
+void SetFullScreenHandler(std::function<void(HWND, bool)> handler) { FullScreenHandler() = std::move(handler); }
 
 void SetFramePacing(bool on) { g_Pacing = on; }
 
@@ -376,7 +394,7 @@ bool Device::Init()
     if (SDL_GL_SetSwapInterval(1) != 0)
         m_VsyncMissing = true;
     if (!m_Parameters.Windowed)
-        SDL_SetWindowFullscreen(ctx.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SetFullScreen(ctx.window, m_Parameters.hDeviceWindow, true);
     return gl.GetError() == GL_NO_ERROR;
 }
 
@@ -432,8 +450,8 @@ Device::~Device()
     }
     // Full screen ends with the program's hold on the device, so that a message box can be seen; the
     // context itself stays until the last resource is gone.
-    if (!m_Parameters.Windowed && ctx.window)
-        SDL_SetWindowFullscreen(ctx.window, 0);
+    if (!m_Parameters.Windowed)
+        SetFullScreen(ctx.window, m_Parameters.hDeviceWindow, false);
     ctx.device = nullptr;
 }
 
@@ -452,6 +470,9 @@ HRESULT Device::EndScene()
     if (!m_InScene)
         return D3DERR_INVALIDCALL;
     m_InScene = false;
+    // The scene goes to the renderer now (a tiling renderer starts on it only when flushed).
+    if (m_Context->Usable())
+        m_Context->gl.Flush();
     return D3D_OK;
 }
 
@@ -1368,12 +1389,27 @@ HRESULT Device::HostDrawText(const HostTextDraw& draw)
     gl.Uniform4fv(m_TextColor, 1, color);
     ctx.BindTexture(kTextUnit, atlas.texture);
     ctx.BindSampler(kTextUnit, m_TextSampler);
+    // The glyph vertices go into a ring: each text after the last, without waiting for draws that read
+    // the earlier ones; new storage when the ring is full.
     ctx.BindVertexArray(m_TextVao);
     ctx.BindArrayBuffer(m_TextBuffer);
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_TextVertices.size() * sizeof(float)), m_TextVertices.data(),
-                  GL_STREAM_DRAW);
+    const size_t bytes = m_TextVertices.size() * sizeof(float);
+    if (bytes > m_TextRingSize || m_TextRingUsed + bytes > m_TextRingSize) {
+        m_TextRingSize = std::max<size_t>(m_TextRingSize, std::max<size_t>(bytes, 256 * 1024));
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_TextRingSize), nullptr, GL_STREAM_DRAW);
+        m_TextRingUsed = 0;
+    }
+    void* ring = gl.MapBufferRange(GL_ARRAY_BUFFER, GLintptr(m_TextRingUsed), GLsizeiptr(bytes),
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (ring) {
+        std::memcpy(ring, m_TextVertices.data(), bytes);
+        gl.UnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(m_TextRingUsed), GLsizeiptr(bytes), m_TextVertices.data());
+    }
     ctx.SetAttribute(0, m_TextBuffer, 4, GL_FLOAT, GL_FALSE, 16, 0);
-    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(draw.QuadCount * 6));
+    gl.DrawArrays(GL_TRIANGLES, GLint(m_TextRingUsed / 16), GLsizei(draw.QuadCount * 6));
+    m_TextRingUsed += bytes;
     ctx.BindVertexArray(ctx.vao);
     return D3D_OK;
 }

@@ -24,6 +24,10 @@ IDirect3D9* CreateDirect3D9(UINT sdkVersion = D3D_SDK_VERSION);
 // null, CreateDevice fails with D3DERR_NOTAVAILABLE.
 void SetWindowProvider(std::function<SDL_Window*(HWND)> provider);
 
+// Takes the window into full screen (the device's Windowed 0) and back out of it when the program lets go
+// of the device. Without a handler the SDL window goes to full screen on the desktop's mode.
+void SetFullScreenHandler(std::function<void(HWND, bool fullScreen)> handler);
+
 // Present waits for vertical sync (swap interval 1); where the driver gives none, it paces frames at about
 // 60 Hz. Off: Present returns as soon as the frame is handed over (benchmarks, tests). On by default.
 void SetFramePacing(bool on);

@@ -147,6 +147,7 @@ private:
     GLint m_TextTarget = -1, m_TextColor = -1;
     std::map<uint64_t, TextAtlas> m_Atlases;
     std::vector<float> m_TextVertices;
+    size_t m_TextRingSize = 0, m_TextRingUsed = 0;
 
     // Frame pacing
     std::chrono::steady_clock::time_point m_LastPresent {};

@@ -331,9 +331,11 @@ HRESULT BufferStore::Unlock()
     auto& gl = m_Context->gl;
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_Buffer);
     if (range.flags & D3DLOCK_DISCARD) {
-        // New storage, so a draw still reading the old contents is not waited for.
-        gl.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_Bytes.size()), m_Bytes.data(),
+        // New storage first (no data: drivers that cannot discard in place would wait for the draws
+        // still reading the old contents), then the bytes into it.
+        gl.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_Bytes.size()), nullptr,
                       (m_Usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        gl.BufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(m_Bytes.size()), m_Bytes.data());
     } else if (range.flags & D3DLOCK_NOOVERWRITE) {
         // The caller promises not to touch what pending draws read: no synchronisation.
         void* p = gl.MapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(range.offset), GLsizeiptr(range.size),

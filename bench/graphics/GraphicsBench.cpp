@@ -1,0 +1,78 @@
+// One frame shaped like play's at 1024 x 768 on the OpenGL backend, Present included, without frame
+// pacing: a full-screen shader backdrop, level blocks and 200 props through the render queues, 500
+// batched textured triangles, the glow through two 512 x 512 render targets, sprites and 10 lines of
+// text. Run it with a display (Xvfb with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software renderer).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "PlayFrame.h"
+#include "graphics/gl/GLDevice.h"
+
+namespace {
+
+using namespace host;
+
+SDL_Window* Window()
+{
+    static SDL_Window* window = [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return static_cast<SDL_Window*>(nullptr);
+        return SDL_CreateWindow("graphics bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    }();
+    return window;
+}
+
+void PlayFrame(benchmark::State& state)
+{
+    if (!Window()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    gl::SetWindowProvider([](HWND) { return Window(); });
+    gl::SetFramePacing(false);
+    SetDirect3DFactory([](UINT version) { return gl::CreateDirect3D9(version); });
+    char pattern[] = "/tmp/tarvik-graphics-bench-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (!folder) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::vector<double> times;
+    {
+        playframe::PlayFrame frame(folder);
+        frame.Load(reinterpret_cast<HWND>(1));
+        IDirect3DDevice9* device = frame.Manager().GetDevice();
+        float t = 0;
+        for (int i = 0; i < 10; ++i, t += 1.0f / 60) { // programs are linked on first use
+            frame.Draw(t);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            frame.Draw(t);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            t += 1.0f / 60;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    SetDirect3DFactory(nullptr);
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[times.size() * 9 / 10];
+        state.counters["min_ms"] = times.front();
+    }
+}
+
+// Timed by the wall clock: the frame's work is mostly the renderer's, not this thread's.
+BENCHMARK(PlayFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+} // namespace
