@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "core/Text.h"
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed again at the end of the test.
@@ -51,33 +53,7 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
 }
 
 // UTF-16 to UTF-8, for messages.
-inline std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+inline std::string Utf8(const std::u16string& s) { return host::Utf16ToUtf8(s); }
 
 // Runs `fn` and returns the wide text it threw; fails the test when it throws nothing or something else.
 inline std::u16string ThrownText(const std::function<void()>& fn)

@@ -12,6 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "core/Text.h"
+
 #include "D3DX9.h"
 
 namespace host {
@@ -22,34 +24,6 @@ constexpr UINT kAtlasWidth = 512;
 constexpr UINT kMaxAtlasHeight = 4096;
 
 std::atomic<uint64_t> g_NextAtlasId { 1 };
-
-std::string ToUtf8(const char16_t* s)
-{
-    std::string out;
-    for (; s && *s; ++s) {
-        uint32_t c = *s;
-        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-            ++s;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool SameName(const char* a, const char* b)
 {
@@ -64,9 +38,27 @@ struct FontFile {
     int index = 0;
 };
 
+// The font configuration of the process, loaded on first use and freed at exit.
+FcConfig* FontConfiguration()
+{
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder()
+        {
+            if (config)
+                FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
+}
+
 // The best font for the face; a face that the system does not have becomes the default face.
 bool FindFontFile(const std::string& face, UINT weight, bool italic, FontFile& out)
 {
+    FcConfig* config = FontConfiguration();
+    if (!config)
+        return false;
     auto match = [&](const std::string& family, bool requireFamily) -> bool {
         FcPattern* pattern = FcPatternCreate();
         if (!pattern)
@@ -75,10 +67,10 @@ bool FindFontFile(const std::string& face, UINT weight, bool italic, FontFile& o
         FcPatternAddInteger(pattern, FC_WEIGHT, weight == 0 ? FC_WEIGHT_REGULAR : FcWeightFromOpenType(int(weight)));
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* found = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
         if (!found)
             return false;
@@ -301,7 +293,7 @@ HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT w
         return D3DERR_INVALIDCALL;
 
     FontFile file;
-    if (!FindFontFile(ToUtf8(faceName), weight, italic != FALSE, file))
+    if (!FindFontFile(Utf16ToUtf8(faceName), weight, italic != FALSE, file))
         return D3DERR_NOTAVAILABLE;
 
     FT_Library library = nullptr;

@@ -90,50 +90,56 @@ private:
     std::vector<Level> m_Levels;
 };
 
-class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
-public:
-    VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    ~VertexBuffer() override;
+class Device;
 
+// What the two buffer kinds share: the device reference, the bytes behind Lock and the lock count.
+template <class Interface>
+class RecordedBuffer : public RefCounted<Interface> {
+public:
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
     bool Locked() const { return m_LockCount > 0; }
 
-private:
-    LiveCounter m_Live;
-    Device* m_Device;
-    std::vector<uint8_t> m_Bytes;
-    DWORD m_Usage, m_FVF;
-    D3DPOOL m_Pool;
-    unsigned m_LockCount = 0;
-};
+protected:
+    RecordedBuffer(Device* device, UINT length, DWORD usage, D3DPOOL pool);
+    ~RecordedBuffer() override;
 
-class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
-public:
-    IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    ~IndexBuffer() override;
-
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
-
-    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
-    bool Locked() const { return m_LockCount > 0; }
-    D3DFORMAT Format() const { return m_Format; }
-
-private:
     LiveCounter m_Live;
     Device* m_Device;
     std::vector<uint8_t> m_Bytes;
     DWORD m_Usage;
-    D3DFORMAT m_Format;
     D3DPOOL m_Pool;
     unsigned m_LockCount = 0;
+};
+
+class VertexBuffer final : public RecordedBuffer<IDirect3DVertexBuffer9> {
+public:
+    VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+        : RecordedBuffer(device, length, usage, pool)
+        , m_FVF(fvf)
+    {
+    }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+private:
+    DWORD m_FVF;
+};
+
+class IndexBuffer final : public RecordedBuffer<IDirect3DIndexBuffer9> {
+public:
+    IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+        : RecordedBuffer(device, length, usage, pool)
+        , m_Format(format)
+    {
+    }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    D3DFORMAT Format() const { return m_Format; }
+
+private:
+    D3DFORMAT m_Format;
 };
 
 template <class Interface>

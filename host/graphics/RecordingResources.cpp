@@ -216,19 +216,24 @@ bool LockRange(size_t length, UINT offset, UINT size, size_t& count)
 
 } // namespace
 
-VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+template <class Interface>
+RecordedBuffer<Interface>::RecordedBuffer(Device* device, UINT length, DWORD usage, D3DPOOL pool)
     : m_Device(device)
     , m_Bytes(length, 0)
     , m_Usage(usage)
-    , m_FVF(fvf)
     , m_Pool(pool)
 {
     m_Device->AddInternalRef();
 }
 
-VertexBuffer::~VertexBuffer() { m_Device->ReleaseInternalRef(); }
+template <class Interface>
+RecordedBuffer<Interface>::~RecordedBuffer()
+{
+    m_Device->ReleaseInternalRef();
+}
 
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device)
+template <class Interface>
+HRESULT RecordedBuffer<Interface>::GetDevice(IDirect3DDevice9** device)
 {
     if (!device)
         return D3DERR_INVALIDCALL;
@@ -237,7 +242,8 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device)
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
+template <class Interface>
+HRESULT RecordedBuffer<Interface>::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
     m_Device->RecordCall({ "Lock", { offset, size, flags }, { this }, {} });
     if (!data)
@@ -254,7 +260,8 @@ HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Unlock()
+template <class Interface>
+HRESULT RecordedBuffer<Interface>::Unlock()
 {
     m_Device->RecordCall({ "Unlock", {}, { this }, {} });
     if (m_LockCount == 0)
@@ -262,59 +269,15 @@ HRESULT VertexBuffer::Unlock()
     --m_LockCount;
     return D3D_OK;
 }
+
+template class RecordedBuffer<IDirect3DVertexBuffer9>;
+template class RecordedBuffer<IDirect3DIndexBuffer9>;
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
 {
     if (!desc)
         return D3DERR_INVALIDCALL;
     *desc = { m_Usage, m_Pool, UINT(m_Bytes.size()), m_FVF };
-    return D3D_OK;
-}
-
-IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : m_Device(device)
-    , m_Bytes(length, 0)
-    , m_Usage(usage)
-    , m_Format(format)
-    , m_Pool(pool)
-{
-    m_Device->AddInternalRef();
-}
-
-IndexBuffer::~IndexBuffer() { m_Device->ReleaseInternalRef(); }
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device)
-{
-    if (!device)
-        return D3DERR_INVALIDCALL;
-    m_Device->AddRef();
-    *device = m_Device;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
-{
-    m_Device->RecordCall({ "Lock", { offset, size, flags }, { this }, {} });
-    if (!data)
-        return D3DERR_INVALIDCALL;
-    *data = nullptr;
-    HRESULT injected;
-    if (TakeFailure(Failure::Lock, injected))
-        return injected;
-    size_t count = 0;
-    if (!LockRange(m_Bytes.size(), offset, size, count))
-        return D3DERR_INVALIDCALL;
-    ++m_LockCount;
-    *data = m_Bytes.data() + offset;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    m_Device->RecordCall({ "Unlock", {}, { this }, {} });
-    if (m_LockCount == 0)
-        return D3DERR_INVALIDCALL;
-    --m_LockCount;
     return D3D_OK;
 }
 

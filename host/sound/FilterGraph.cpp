@@ -5,6 +5,7 @@
 #include "DirectShow.h"
 #include "SoundInternal.h"
 #include "core/Files.h"
+#include "core/Text.h"
 
 namespace host::sound_detail {
 
@@ -17,36 +18,6 @@ REFERENCE_TIME FramesToTime(int64_t frames) { return frames * kUnitsPerSecond / 
 // The nearest frame; FramesToTime followed by this gives the same frame back.
 int64_t TimeToFrames(REFERENCE_TIME time) { return (time * kMixRate + kUnitsPerSecond / 2) / kUnitsPerSecond; }
 
-// UTF-16 to UTF-8, as a wide file name becomes a file name here.
-std::string Utf8Path(const char16_t* s)
-{
-    std::string out;
-    for (size_t i = 0; s[i]; ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // One object behind the three interfaces, with one reference count.
 class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMediaSeeking {
@@ -106,7 +77,7 @@ public:
             return E_INVALIDARG;
         if (m_HoldsOutput)
             return VFW_E_WRONG_STATE; // this graph already plays a file
-        const std::optional<std::string> path = ResolveFilePath(Utf8Path(file), FileAccess::Read);
+        const std::optional<std::string> path = ResolveFilePath(Utf16ToUtf8(file), FileAccess::Read);
         if (!path)
             return HRESULT_FILE_NOT_FOUND;
         if (!Mixer::Get().AcquireOutput())

@@ -42,6 +42,5 @@ uint8_t DikFromScancode(SDL_Scancode scancode);
 SDL_Scancode ScancodeFromDik(uint8_t dik);
 
 // UTF-16 to UTF-8 (unpaired surrogates become U+FFFD); a null text gives "".
-std::string Utf8FromUtf16(const char16_t* text);
 
 } // namespace host::detail

@@ -8,6 +8,7 @@
 #include "HostInternal.h"
 #include "SdlWindow.h"
 #include "core/Clock.h"
+#include "core/Text.h"
 
 namespace host {
 namespace {
@@ -230,38 +231,6 @@ bool CallFails(HostCall call, HRESULT* result)
     return true;
 }
 
-std::string Utf8FromUtf16(const char16_t* text)
-{
-    std::string out;
-    if (!text)
-        return out;
-    for (size_t i = 0; text[i]; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace detail
 
 HMODULE GetModuleHandleW(const char16_t* moduleName) { return moduleName ? nullptr : kInstance; }
@@ -330,7 +299,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* t
     const int clientX = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : x - int(frame.left);
     const int clientY = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : y - int(frame.top);
 
-    const std::string title8 = detail::Utf8FromUtf16(title);
+    const std::string title8 = Utf16ToUtf8(title);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
@@ -504,8 +473,8 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
         MessageBoxHook hook = s.messageBoxHook;
         return hook(owner, text, caption, type);
     }
-    const std::string text8 = detail::Utf8FromUtf16(text);
-    const std::string caption8 = caption ? detail::Utf8FromUtf16(caption) : std::string("Error");
+    const std::string text8 = Utf16ToUtf8(text);
+    const std::string caption8 = caption ? Utf16ToUtf8(caption) : std::string("Error");
     Uint32 flags = 0;
     switch (type & 0xF0) {
     case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;

@@ -9,6 +9,13 @@ namespace {
 
 std::vector<int> Items(const UtlVector<int>& v) { return std::vector<int>(v.begin(), v.end()); }
 
+// The largest count, hidden from the optimiser so that it does not warn about code the checks never reach.
+uint32_t Huge()
+{
+    volatile uint32_t huge = 0xFFFFFFFFu;
+    return huge;
+}
+
 UtlVector<int> Make(std::initializer_list<int> items)
 {
     UtlVector<int> v;
@@ -112,7 +119,7 @@ TEST(UtlVector, FailedChecksThrowTheirTextAndLeaveTheVectorAlone)
         { "InsertDefaultAt past the end", [](auto& v) { v.InsertDefaultAt(5); }, u"(elem == Count()) || IsValidIndex(elem)" },
         { "InsertCountAt past the end", [](auto& v) { v.InsertCountAt(4, 2, nullptr); }, u"(elem == Count()) || IsValidIndex(elem)" },
         { "RemoveCountAt too many", [](auto& v) { v.RemoveCountAt(2, 2); }, u"elem + num <= Count()" },
-        { "RemoveCountAt huge count", [](auto& v) { v.RemoveCountAt(1, 0xFFFFFFFFu); }, u"elem + num <= Count()" },
+        { "RemoveCountAt huge count", [](auto& v) { v.RemoveCountAt(1, Huge()); }, u"elem + num <= Count()" },
         { "RemoveCountAt bad index", [](auto& v) { v.RemoveCountAt(3, 1); }, u"IsValidIndex(elem)" },
         { "RemoveAt bad index", [](auto& v) { v.RemoveAt(3); }, u"IsValidIndex(elem) || (m_Count == 0) || ( num == 0 )" },
         { "At(Count())", [](auto& v) { v.At(3); }, u"IsValidIndex(i)" },
@@ -148,12 +155,12 @@ TEST(UtlVector, ImpossibleSizesThrowOutOfMemoryAndKeepTheBlock)
 {
     UtlVector<uint64_t> v;
     v.Append(5);
-    EXPECT_EQ(ThrownText([&] { v.Resize(0xFFFFFFFFu); }), u"Out of memory."); // doubling would pass 2^32
+    EXPECT_EQ(ThrownText([&] { v.Resize(Huge()); }), u"Out of memory."); // doubling would pass 2^32
     EXPECT_EQ(v.Count(), 1u);
     EXPECT_EQ(v[0], 5u);
     UtlVector<uint64_t> g(0, 0);
     g.Append(1);
-    EXPECT_EQ(ThrownText([&] { g.AppendCount(0xFFFFFFFFu, nullptr); }), u"Out of memory.");
+    EXPECT_EQ(ThrownText([&] { g.AppendCount(Huge(), nullptr); }), u"Out of memory.");
     EXPECT_EQ(g.Count(), 1u);
 }
 

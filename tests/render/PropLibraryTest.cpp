@@ -39,7 +39,7 @@ protected:
 TEST_F(PropLibraryTest, AMeshIsReadOnceAndItsTexturesAreShared)
 {
     testsupport::WriteFileBytes("data/rock.tarvikprop", PropFile("A rock", "RockAlbedo.png", "StonesNormal.png", 4, kQuad));
-    testsupport::WriteFileBytes("data/tree.tarvikprop", PropFile("A tree", "BarkAlbedo.png", "StonesNormal.png", 3, { 0, 1, 2 }));
+    testsupport::WriteFileBytes("data/tree.tarvikprop", PropFile("A tree", "RockAlbedo.png", "BarkAlbedo.png", 3, { 0, 1, 2 }));
     {
         CPropLibrary library;
         CPropMesh* rock = library.GetMesh(&m_Manager, u"rock.tarvikprop");
@@ -53,7 +53,8 @@ TEST_F(PropLibraryTest, AMeshIsReadOnceAndItsTexturesAreShared)
         EXPECT_EQ(rock->GetTriangleCount(), 2u);
         EXPECT_EQ(rock->GetFirstTexture()->GetPath(), u"data/RockAlbedo.png");
         EXPECT_EQ(rock->GetSecondTexture()->GetPath(), u"data/StonesNormal.png");
-        EXPECT_EQ(rock->GetSecondTexture(), tree->GetSecondTexture());
+        EXPECT_EQ(rock->GetFirstTexture(), tree->GetFirstTexture());
+        EXPECT_EQ(tree->GetSecondTexture()->GetPath(), u"data/BarkAlbedo.png");
         EXPECT_EQ(library.TextureCount(), 3u);
         // Prop textures carry a full mip chain.
         EXPECT_EQ(rock->GetFirstTexture()->GetTexture().GetTexture()->GetLevelCount(), 3u);
