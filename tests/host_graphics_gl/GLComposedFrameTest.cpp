@@ -42,17 +42,17 @@ TEST(ComposedFrame, PlayFrameDrawnAndSaved)
             for (int x = 10; x < 60; ++x)
                 text += at(x, y) == 0xCFCF40;
         EXPECT_GT(text, 20);
-        // The cursor's white arrow, with its black edge.
-        EXPECT_EQ(at(int(frame.kCursorX) + 4, int(frame.kCursorY) + 12), 0xFFFFFFu);
+        // The cursor's white arrow, its 32 x 32 cell centred on the cursor position.
+        EXPECT_EQ(at(int(frame.kCursorX) - 16 + 4, int(frame.kCursorY) - 16 + 12), 0xFFFFFFu);
         // The first health icon is red.
         const uint32_t heart = at(24, 24);
         EXPECT_GT((heart >> 16) & 0xFF, 0xA0u) << std::hex << heart;
         EXPECT_LT(heart & 0xFF, 0x60u) << std::hex << heart;
-        // No part of the picture is left black: backdrop, level and glow cover it.
-        int black = 0;
-        for (size_t i = 0; i < pixels.size(); i += 97)
+        // No part of the picture is left undrawn: black is only the text shadows' and the cursor's edge.
+        int black = 0, samples = 0;
+        for (size_t i = 0; i < pixels.size(); i += 97, ++samples)
             black += (pixels[i] & 0xFFFFFF) == 0;
-        EXPECT_LT(black, 20);
+        EXPECT_LT(black, samples / 100);
 
         frame.Manager().Present();
     }

@@ -21,6 +21,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "Cursor.h"
 #include "D3DManager.h"
 #include "DynamicVertexBuffer.h"
 #include "ManagedStaticMesh.h"
@@ -92,6 +93,12 @@ inline float Noise(int x, int y, int period, uint32_t seed)
     }
     return sum / weight;
 }
+
+// The game's cursor, put where the frame wants it instead of where a mouse moved it.
+class PlacedCursor : public CCursor {
+public:
+    void Place(float x, float y) { m_Position = CVector2(x, y); }
+};
 
 struct WindowDesc {
     HWND handle;
@@ -303,8 +310,11 @@ public:
         m_Batch = std::make_unique<CDynamicVertexBuffer<TexturedVertex>>(D3DPT_TRIANGLELIST, 64, 4);
         m_Batch->Init(device);
 
-        m_Cursor = std::make_unique<CSprite>();
-        m_Cursor->Init(&m_Manager, CVector2(1, 1), CVector2(32, 32), CVector2(0, 0), CPoint2i(1, 1));
+        // As the game makes it: one 32 x 32 cell centred on the position, clamped to the screen.
+        m_Cursor = std::make_unique<PlacedCursor>();
+        m_Cursor->Init(&m_Manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
+                       CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+        m_Cursor->Place(kCursorX, kCursorY);
         m_Health = std::make_unique<CSprite>();
         m_Health->Init(&m_Manager, CVector2(1, 1), CVector2(48, 48), CVector2(0, 0), CPoint2i(1, 1));
 
@@ -434,10 +444,8 @@ public:
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
         device->SetTexture(0, m_Textures[6]->GetTexture());
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_Cursor->Draw(&m_Manager);
         D3DXMATRIX world;
-        D3DXMatrixTranslation(&world, kCursorX, kCursorY, 0);
-        device->SetTransform(D3DTS_WORLD, &world);
-        m_Cursor->DrawCell(&m_Manager, 0, 0);
         device->SetTexture(0, m_Textures[7]->GetTexture());
         for (int i = 0; i < 4; ++i) {
             D3DXMatrixTranslation(&world, 50.0f * float(i), 0, 0);
@@ -739,7 +747,9 @@ private:
     StaticMeshHandle* m_BlurQuad = nullptr;
     CRenderQueue m_ShapeQueue, m_PropQueue;
     std::unique_ptr<CDynamicVertexBuffer<TexturedVertex>> m_Batch;
-    std::unique_ptr<CSprite> m_Cursor, m_Health;
+    MouseState m_Mouse {};
+    std::unique_ptr<PlacedCursor> m_Cursor;
+    std::unique_ptr<CSprite> m_Health;
     ID3DXFont* m_Font = nullptr;
 };
 
