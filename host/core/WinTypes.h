@@ -105,4 +105,15 @@ private:
     ULONG m_RefCount = 1;
 };
 
+// Points `slot` at `object`, holding a reference to the new object and giving back the one to the old.
+template <class T>
+void ReplaceReference(T*& slot, T* object)
+{
+    if (object)
+        object->AddRef();
+    if (slot)
+        slot->Release();
+    slot = object;
+}
+
 } // namespace host

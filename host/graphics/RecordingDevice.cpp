@@ -50,16 +50,6 @@ uint64_t ElementCount(D3DPRIMITIVETYPE type, UINT count)
 
 bool ValidPrimitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
 
-template <class T>
-void Rebind(T*& slot, T* object)
-{
-    if (object)
-        object->AddRef();
-    if (slot)
-        slot->Release();
-    slot = object;
-}
-
 class DeviceImpl final : public Device {
 public:
     DeviceImpl(HWND focusWindow, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& parameters)
@@ -95,7 +85,7 @@ public:
         SetIdentity(m_State.world);
         SetIdentity(m_State.view);
         SetIdentity(m_State.projection);
-        Rebind(m_State.renderTarget, m_BackBuffer);
+        ReplaceReference(m_State.renderTarget, m_BackBuffer);
         m_State.viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
         g_LastDevice = this;
     }
@@ -309,7 +299,7 @@ public:
     {
         RecordCall({ "SetFVF", { fvf }, {}, {} });
         m_State.fvf = fvf;
-        Rebind(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
+        ReplaceReference(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
         return D3D_OK;
     }
 
@@ -356,7 +346,7 @@ public:
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override
     {
         RecordCall({ "SetVertexDeclaration", {}, { decl }, {} });
-        Rebind(m_State.declaration, decl);
+        ReplaceReference(m_State.declaration, decl);
         m_State.fvf = 0;
         return D3D_OK;
     }
@@ -393,14 +383,14 @@ public:
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
     {
         RecordCall({ "SetVertexShader", {}, { shader }, {} });
-        Rebind(m_State.vertexShader, shader);
+        ReplaceReference(m_State.vertexShader, shader);
         return D3D_OK;
     }
 
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
     {
         RecordCall({ "SetPixelShader", {}, { shader }, {} });
-        Rebind(m_State.pixelShader, shader);
+        ReplaceReference(m_State.pixelShader, shader);
         return D3D_OK;
     }
 
@@ -516,7 +506,7 @@ public:
         RecordCall({ "SetTexture", { stage }, { texture }, {} });
         if (stage >= MAX_TEXTURE_STAGES)
             return D3DERR_INVALIDCALL;
-        Rebind(m_State.textures[stage], texture);
+        ReplaceReference(m_State.textures[stage], texture);
         return D3D_OK;
     }
 
@@ -537,7 +527,7 @@ public:
         if (stream >= kStreamCount)
             return D3DERR_INVALIDCALL;
         StreamBinding& s = m_State.streams[stream];
-        Rebind(s.buffer, buffer);
+        ReplaceReference(s.buffer, buffer);
         s.offset = offset;
         s.stride = stride;
         return D3D_OK;
@@ -560,7 +550,7 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override
     {
         RecordCall({ "SetIndices", {}, { indices }, {} });
-        Rebind(m_State.indices, indices);
+        ReplaceReference(m_State.indices, indices);
         return D3D_OK;
     }
 
@@ -631,7 +621,7 @@ public:
         auto* s = dynamic_cast<Surface*>(surface);
         if (index != 0 || !s || !(s->Usage() & D3DUSAGE_RENDERTARGET))
             return D3DERR_INVALIDCALL;
-        Rebind(m_State.renderTarget, surface);
+        ReplaceReference(m_State.renderTarget, surface);
         m_State.viewport = { 0, 0, s->Width(), s->Height(), 0.0f, 1.0f };
         return D3D_OK;
     }
@@ -787,14 +777,14 @@ private:
     void UnbindAll()
     {
         for (auto& t : m_State.textures)
-            Rebind(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
+            ReplaceReference(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
         for (auto& s : m_State.streams)
-            Rebind(s.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
-        Rebind(m_State.indices, static_cast<IDirect3DIndexBuffer9*>(nullptr));
-        Rebind(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
-        Rebind(m_State.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
-        Rebind(m_State.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
-        Rebind(m_State.renderTarget, static_cast<IDirect3DSurface9*>(nullptr));
+            ReplaceReference(s.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
+        ReplaceReference(m_State.indices, static_cast<IDirect3DIndexBuffer9*>(nullptr));
+        ReplaceReference(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
+        ReplaceReference(m_State.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
+        ReplaceReference(m_State.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
+        ReplaceReference(m_State.renderTarget, static_cast<IDirect3DSurface9*>(nullptr));
     }
 
     LiveCounter m_Live;

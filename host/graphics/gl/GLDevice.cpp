@@ -208,16 +208,6 @@ const char* const kTextPixelShader = "#version 330\n"
                                      "    hO_COLOR0 = vec4(hColor.rgb, hColor.a * texture(hAtlas, hV_Atlas).r);\n"
                                      "}\n";
 
-template <class T>
-void Replace(T*& slot, T* value)
-{
-    if (value)
-        value->AddRef();
-    if (slot)
-        slot->Release();
-    slot = value;
-}
-
 } // namespace
 
 // --- the Direct3D object ----------------------------------------------------------------------------------
@@ -379,7 +369,7 @@ bool Device::Init()
     m_BackBuffer = new Surface(m_Context, UINT(w), UINT(h), m_Parameters.BackBufferFormat, nullptr, 0);
     if (!m_BackBuffer->CreateBackBuffer())
         return false;
-    Replace(m_RenderTarget, m_BackBuffer);
+    ReplaceReference(m_RenderTarget, m_BackBuffer);
     gl.GenSamplers(kStages, m_Samplers);
     gl.CullFace(GL_BACK);
 
@@ -413,15 +403,15 @@ Device::~Device()
     Context& ctx = *m_Context;
     // What the device holds goes first, while GL can still be called.
     for (auto& t : m_Textures)
-        Replace<Texture>(t, nullptr);
+        ReplaceReference<Texture>(t, nullptr);
     for (auto& s : m_Streams)
-        Replace<VertexBuffer>(s.buffer, nullptr);
-    Replace<IndexBuffer>(m_Indices, nullptr);
-    Replace<VertexShader>(m_VertexShader, nullptr);
-    Replace<PixelShader>(m_PixelShader, nullptr);
-    Replace<VertexDeclaration>(m_Declaration, nullptr);
-    Replace<Surface>(m_RenderTarget, nullptr);
-    Replace<Surface>(m_BackBuffer, nullptr);
+        ReplaceReference<VertexBuffer>(s.buffer, nullptr);
+    ReplaceReference<IndexBuffer>(m_Indices, nullptr);
+    ReplaceReference<VertexShader>(m_VertexShader, nullptr);
+    ReplaceReference<PixelShader>(m_PixelShader, nullptr);
+    ReplaceReference<VertexDeclaration>(m_Declaration, nullptr);
+    ReplaceReference<Surface>(m_RenderTarget, nullptr);
+    ReplaceReference<Surface>(m_BackBuffer, nullptr);
     if (ctx.Usable()) {
         auto& gl = ctx.gl;
         gl.DeleteSamplers(kStages, m_Samplers);
@@ -680,7 +670,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
 
 HRESULT Device::SetFVF(DWORD fvf)
 {
-    Replace<VertexDeclaration>(m_Declaration, nullptr);
+    ReplaceReference<VertexDeclaration>(m_Declaration, nullptr);
     m_Fvf = fvf;
     return D3D_OK;
 }
@@ -719,7 +709,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl)
     auto* d = dynamic_cast<VertexDeclaration*>(decl);
     if (decl && !d)
         return D3DERR_INVALIDCALL;
-    Replace(m_Declaration, d);
+    ReplaceReference(m_Declaration, d);
     m_Fvf = 0;
     return D3D_OK;
 }
@@ -779,7 +769,7 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
         return D3DERR_INVALIDCALL;
     if (s != m_VertexShader)
         m_Program = nullptr;
-    Replace(m_VertexShader, s);
+    ReplaceReference(m_VertexShader, s);
     return D3D_OK;
 }
 
@@ -790,7 +780,7 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
         return D3DERR_INVALIDCALL;
     if (s != m_PixelShader)
         m_Program = nullptr;
-    Replace(m_PixelShader, s);
+    ReplaceReference(m_PixelShader, s);
     return D3D_OK;
 }
 
@@ -892,7 +882,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     auto* t = dynamic_cast<Texture*>(texture);
     if (texture && (!t || t->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    Replace(m_Textures[stage], t);
+    ReplaceReference(m_Textures[stage], t);
     return D3D_OK;
 }
 
@@ -913,7 +903,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
     auto* b = dynamic_cast<VertexBuffer*>(buffer);
     if ((buffer && !b) || (b && b->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    Replace(m_Streams[stream].buffer, b);
+    ReplaceReference(m_Streams[stream].buffer, b);
     m_Streams[stream].offset = offset;
     m_Streams[stream].stride = stride;
     return D3D_OK;
@@ -936,7 +926,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices)
     auto* b = dynamic_cast<IndexBuffer*>(indices);
     if ((indices && !b) || (b && b->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    Replace(m_Indices, b);
+    ReplaceReference(m_Indices, b);
     return D3D_OK;
 }
 
@@ -1274,7 +1264,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     auto* s = dynamic_cast<Surface*>(surface);
     if (index != 0 || !s || s->GetContext() != m_Context || !s->IsRenderTarget())
         return D3DERR_INVALIDCALL;
-    Replace(m_RenderTarget, s);
+    ReplaceReference(m_RenderTarget, s);
     m_Viewport = { 0, 0, s->Width(), s->Height(), 0.0f, 1.0f };
     return D3D_OK;
 }
