@@ -182,4 +182,21 @@ private:
     void BuildShapeBodies();
 
     // Frame of play and drawing (LevelFrame.cpp, LevelDraw.cpp)
+    enum class PlayTextPlace { FlyCount, HintA, Tall, Short };
+    void RunControls(float dt);
+    void HoldAtRespawnPoint();
+    void AnimateCreature(float dt);
+    void ShowTextsAndPlaces(float dt);
+    bool CreatureWithin(const CVector2& point, float distance) const;
+    void TakeBackWire(WireSlot& slot);
+    void MoveAndDrawFlies(float dt);
+    void BeginPlayScene();
+    void DrawBackdrop();
+    void SetLevelCamera();
+    void DrawLevelMeshes();
+    void DrawWires();
+    void DrawFlies(float dt);
+    void DrawBlur();
+    void DrawHud();
+    void DrawPlayText(const char16_t* text, PlayTextPlace place);
 };
