@@ -2,7 +2,7 @@
 
 #include "GuiManager.h"
 
-CGuiContainer::CGuiContainer() {}
+CGuiContainer::CGuiContainer() : CGuiElement(CVector4()) {}
 
 CGuiContainer::~CGuiContainer() { m_Children.DeleteAll(); }
 

@@ -62,7 +62,9 @@ private:
 
 class CGuiElement {
 public:
-    explicit CGuiElement(const CVector4& rect = CVector4());
+    // Every concrete widget names this constructor itself (the base is virtual, so the most derived
+    // class builds it); there is deliberately no default, so that a widget cannot lose its rectangle.
+    explicit CGuiElement(const CVector4& rect);
     CGuiElement(const CGuiElement&) = delete;
     CGuiElement& operator=(const CGuiElement&) = delete;
 
