@@ -2,7 +2,9 @@
 #include "DirectInput.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -31,6 +33,7 @@ struct InputState {
     std::vector<InputDevice*> devices;
     int live = 0;
     uint8_t keys[256] = {};
+    uint8_t buttons = 0; // mouse buttons down as the pump last saw them (bit n: DIMOFS_BUTTONn)
     DWORD sequence = 0;
     std::vector<std::string>* log = nullptr;
 };
@@ -183,6 +186,8 @@ public:
         m_Lost = false;
         m_Overflow = false;
         m_Buffer.clear();
+        if (m_Kind == Kind::Mouse)
+            ReportButtonsReleasedWhileAway();
         UpdateExclusiveMouse();
         return DI_OK;
     }
@@ -254,11 +259,20 @@ public:
     {
         if (kind != m_Kind || !m_Acquired || m_BufferSize == 0)
             return;
+        // Once half the buffer is taken, a movement joins the last one of its axis if no button or wheel
+        // record came after it, so a slow frame loses no movement and the other half keeps room for them.
+        if ((offset == DIMOFS_X || offset == DIMOFS_Y) && m_Buffer.size() * 2 >= m_BufferSize
+            && MergeMovement(offset, data, sequence)) {
+            if (m_Event)
+                detail::SignalEvent(m_Event);
+            return;
+        }
         if (m_Buffer.size() >= m_BufferSize) {
             m_Overflow = true; // the newest events are the ones dropped
             return;
         }
         m_Buffer.push_back(DIDEVICEOBJECTDATA { offset, data, timeGetTime(), sequence, 0 });
+        NoteButton(offset, data);
         if (m_Event)
             detail::SignalEvent(m_Event);
     }
@@ -279,6 +293,7 @@ public:
 
     void ResetForTests()
     {
+        m_Reported = 0;
         m_Acquired = false;
         m_Lost = false;
         m_Overflow = false;
@@ -300,6 +315,58 @@ private:
         m_Parent->Drop();
     }
 
+    static int ButtonIndex(DWORD offset)
+    {
+        return offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON3 ? int(offset - DIMOFS_BUTTON0) : -1;
+    }
+
+    void NoteButton(DWORD offset, DWORD data)
+    {
+        const int index = ButtonIndex(offset);
+        if (index < 0)
+            return;
+        if (data & 0x80)
+            m_Reported |= uint8_t(1u << index);
+        else
+            m_Reported &= uint8_t(~(1u << index));
+    }
+
+    bool MergeMovement(DWORD offset, DWORD data, DWORD sequence)
+    {
+        for (auto it = m_Buffer.rbegin(); it != m_Buffer.rend(); ++it) {
+            if (it->dwOfs != DIMOFS_X && it->dwOfs != DIMOFS_Y)
+                return false;
+            if (it->dwOfs != offset)
+                continue;
+            const int64_t sum = int64_t(int32_t(it->dwData)) + int32_t(data);
+            const int64_t clamped = std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX);
+            it->dwData = DWORD(int32_t(clamped));
+            it->dwTimeStamp = timeGetTime();
+            it->dwSequence = sequence;
+            return true;
+        }
+        return false;
+    }
+
+    // A button that went up while the device was not acquired (the release went to another window, or
+    // came while the focus was away) is reported released as the first record after the acquisition.
+    void ReportButtonsReleasedWhileAway()
+    {
+        uint8_t down = I().buttons;
+        detail::ReadButtonsDown(&down);
+        for (int index = 0; index < 4; ++index) {
+            const uint8_t bit = uint8_t(1u << index);
+            if (!(m_Reported & bit) || (down & bit))
+                continue;
+            if (m_BufferSize > m_Buffer.size())
+                m_Buffer.push_back(
+                    DIDEVICEOBJECTDATA { DWORD(DIMOFS_BUTTON0 + index), 0, timeGetTime(), ++I().sequence, 0 });
+            m_Reported &= uint8_t(~bit);
+        }
+        if (!m_Buffer.empty() && m_Event)
+            detail::SignalEvent(m_Event);
+    }
+
     static void UpdateExclusiveMouse()
     {
         bool exclusive = false;
@@ -319,6 +386,7 @@ private:
     bool m_Acquired = false;
     bool m_Lost = false;
     bool m_Overflow = false;
+    uint8_t m_Reported = 0; // buttons this device last reported down
     std::deque<DIDEVICEOBJECTDATA> m_Buffer;
 };
 
@@ -408,6 +476,11 @@ void InputOnSdlEvent(const SDL_Event& e)
         case SDL_BUTTON_X1: offset = DIMOFS_BUTTON3; break;
         default: return;
         }
+        const uint8_t bit = uint8_t(1u << (offset - DIMOFS_BUTTON0));
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            s.buttons |= bit;
+        else
+            s.buttons &= uint8_t(~bit);
         AddToDevices(Kind::Mouse, offset, e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0, ++s.sequence);
         break;
     }
@@ -430,6 +503,8 @@ void InputOnFocusChange(HWND focus)
 {
     if (!focus) // keys held while the focus is elsewhere are not seen; none stays down
         std::memset(I().keys, 0, sizeof(I().keys));
+    else
+        ReadKeysDown(focus, I().keys); // where the window system tells, the keys down as the focus comes
     const std::vector<InputDevice*> devices = I().devices;
     for (InputDevice* d : devices)
         d->Lose(focus, false, nullptr);
@@ -446,6 +521,7 @@ void InputResetForTests()
 {
     InputState& s = I();
     std::memset(s.keys, 0, sizeof(s.keys));
+    s.buttons = 0;
     s.log = nullptr;
     for (InputDevice* d : s.devices)
         d->ResetForTests();
