@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "HostInternal.h"
@@ -33,6 +34,7 @@ struct InputState {
     std::vector<InputDevice*> devices;
     int live = 0;
     uint8_t keys[256] = {};
+    uint8_t synced[256] = {}; // keys found down as the focus came, which SDL has not seen pressed
     uint8_t buttons = 0; // mouse buttons down as the pump last saw them (bit n: DIMOFS_BUTTONn)
     DWORD sequence = 0;
     std::vector<std::string>* log = nullptr;
@@ -220,6 +222,7 @@ public:
             return DIERR_INPUTLOST;
         if (!m_Acquired)
             return DIERR_NOTACQUIRED;
+        RefreshSyncedKeys();
         std::memcpy(data, I().keys, sizeof(I().keys));
         return DI_OK;
     }
@@ -313,6 +316,26 @@ private:
         if (exclusive)
             UpdateExclusiveMouse();
         m_Parent->Drop();
+    }
+
+    // SDL sends no release for a key it never saw pressed: a key found down as the focus came is looked up
+    // again until it is let go or SDL sees it.
+    static void RefreshSyncedKeys()
+    {
+        InputState& s = I();
+        if (std::none_of(std::begin(s.synced), std::end(s.synced), [](uint8_t k) { return k != 0; }))
+            return;
+        uint8_t down[256];
+        if (!detail::ReadKeysDown(GetFocus(), down)) {
+            std::memset(s.synced, 0, sizeof(s.synced));
+            return;
+        }
+        for (int k = 0; k < 256; ++k) {
+            if (s.synced[k] && !down[k]) {
+                s.synced[k] = 0;
+                s.keys[k] = 0;
+            }
+        }
     }
 
     static int ButtonIndex(DWORD offset)
@@ -454,6 +477,7 @@ void InputOnSdlEvent(const SDL_Event& e)
             break;
         const bool down = e.type == SDL_KEYDOWN;
         s.keys[dik] = down ? 0x80 : 0;
+        s.synced[dik] = 0;
         if (!e.key.repeat)
             AddToDevices(Kind::Keyboard, dik, down ? 0x80 : 0, ++s.sequence);
         break;
@@ -501,10 +525,15 @@ void InputOnSdlEvent(const SDL_Event& e)
 
 void InputOnFocusChange(HWND focus)
 {
-    if (!focus) // keys held while the focus is elsewhere are not seen; none stays down
-        std::memset(I().keys, 0, sizeof(I().keys));
-    else
-        ReadKeysDown(focus, I().keys); // where the window system tells, the keys down as the focus comes
+    InputState& s = I();
+    std::memset(s.synced, 0, sizeof(s.synced));
+    if (!focus) { // keys held while the focus is elsewhere are not seen; none stays down
+        std::memset(s.keys, 0, sizeof(s.keys));
+    } else if (ReadKeysDown(focus, s.keys)) {
+        // Where the window system tells, the keys down as the focus comes are down at once.
+        for (int k = 0; k < 256; ++k)
+            s.synced[k] = s.keys[k];
+    }
     const std::vector<InputDevice*> devices = I().devices;
     for (InputDevice* d : devices)
         d->Lose(focus, false, nullptr);
@@ -521,6 +550,7 @@ void InputResetForTests()
 {
     InputState& s = I();
     std::memset(s.keys, 0, sizeof(s.keys));
+    std::memset(s.synced, 0, sizeof(s.synced));
     s.buttons = 0;
     s.log = nullptr;
     for (InputDevice* d : s.devices)
