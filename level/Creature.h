@@ -21,6 +21,9 @@ constexpr MaterialKind kSurfaceHurt = 3;
 constexpr MaterialKind kSurfaceDeath = 4;
 constexpr MaterialKind kSurfaceDrop = 5;
 
+// After a hurt, the next one counts only this many milliseconds later.
+constexpr uint32_t kHurtPause = 2000;
+
 class CCreature : public CBody {
 public:
     static constexpr float kRadius = 1.3f;
