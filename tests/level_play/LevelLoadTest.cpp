@@ -100,6 +100,10 @@ TEST_F(LevelLoadTest, NextLevelWalksTheListAndReportsItsEnd)
     ASSERT_TRUE(level.NextLevel());
     EXPECT_EQ(Name(level.m_LevelName), u"a.lvl");
 
+    // The current name itself may be given.
+    level.LoadLevel(level.m_LevelName);
+    EXPECT_EQ(Name(level.m_LevelName), u"a.lvl");
+
     // A level that the list does not name has no next one.
     level.LoadLevel(u"c.lvl");
     EXPECT_FALSE(level.NextLevel());
@@ -521,8 +525,10 @@ TEST_F(LevelLoadTest, DegeneratePiecesAndOutlinesGiveSafeMeshes)
     CLevel level;
     InitLevel(level);
 
-    // Pieces of one and two corners add no triangles; indices at or past the point count are reduced.
-    WriteLevelFileBytes("small.lvl", LevelWithRawShape({ { 0, 0 }, { 0, 4 }, { 4, 4 } }, { { 1 }, { 0, 2 }, { 0, 4, 0xFFFF } }));
+    // Pieces of one and two corners add no triangles; indices at or past the point count are reduced; a
+    // piece without corners is dropped.
+    WriteLevelFileBytes("small.lvl",
+                        LevelWithRawShape({ { 0, 0 }, { 0, 4 }, { 4, 4 } }, { { 1 }, {}, { 0, 2 }, { 0, 4, 0xFFFF } }));
     level.LoadLevel(u"small.lvl");
     const StaticMeshHandle* front = level.m_StaticMesh.GetHandles()[0];
     EXPECT_EQ(front->GetIndexCount(), 3u);
