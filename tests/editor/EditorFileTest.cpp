@@ -268,6 +268,46 @@ TEST_F(EditorFileTest, ADrawnLevelReadsBackThroughPlaysReaderAsDrawn)
     EXPECT_EQ(e.GetShapes()[1]->PieceCount(), 1u);
 }
 
+TEST_F(EditorFileTest, AShapeWithoutPointsDropsItsStoredPiecesAndIsWrittenEmpty)
+{
+    std::vector<uint8_t> bytes;
+    {
+        CFileStream stream("levels/Empty.lvl", CFileStream::ModeWrite);
+        CSerializer s(&stream);
+        WriteLevelHeader(s, { CVector2(1, 1), CVector4(-5, 5, 5, -5), SeasonSummer });
+        WriteRecordCount(s, 1);
+        s.WriteInt16(1); // visible
+        s.WriteInt16(3); // hurt
+        s.WriteInt16(0); // no points
+        s.WriteInt16(2); // two pieces of two corners each
+        for (int piece = 0; piece < 2; ++piece) {
+            s.WriteInt16(2);
+            s.WriteInt16(0);
+            s.WriteInt16(1);
+        }
+        WriteRecordCount(s, 0);
+        WriteRecordCount(s, 0);
+        stream.FlushWriteBuffer();
+        ASSERT_TRUE(stream.Close());
+    }
+    Open(u"Empty.lvl");
+    ASSERT_EQ(m_Editor->GetShapes().Count(), 1u);
+    const CShape* shape = m_Editor->GetShapes()[0];
+    EXPECT_EQ(shape->PointCount(), 0u);
+    EXPECT_EQ(shape->PieceCount(), 0u);
+    EXPECT_EQ(shape->BuildState(), CShape::Built);
+    EXPECT_EQ(shape->Material(), MaterialHurt);
+    m_Cursor.Place(CVector2(700, 600));
+    m_Editor->Frame(); // drawn without any line of its own
+    SaveByMenu();
+    PlayLevel level;
+    ReadAsPlay("levels/Empty.lvl", level);
+    ASSERT_EQ(level.shapes.Count(), 1u);
+    EXPECT_EQ(level.shapes[0].PointCount(), 0u);
+    EXPECT_EQ(level.shapes[0].PieceCount(), 0u);
+    EXPECT_EQ(level.shapes[0].Material(), MaterialHurt);
+}
+
 TEST_F(EditorFileTest, AFailedSaveLeavesTheOldLevelAndNoTemporaryFile)
 {
     WriteFixtureLevel("levels/Keep.lvl", m_PropName);
