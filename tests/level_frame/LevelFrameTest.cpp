@@ -434,6 +434,43 @@ TEST_F(LevelFrameTest, ExitCompletesTheLevelAndTheNextOneLoads)
     EXPECT_EQ(m_Rec->Draws().size(), 0u);
 }
 
+TEST_F(LevelFrameTest, HintsShowNearTheirPlaces)
+{
+    LevelSpec spec = FlatLevel();
+    spec.objects = { CLevelObject(LevelObjectHintA, CVector2(-29.0f, 1.35f)), CLevelObject(LevelObjectHintB, CVector2(30.0f, 1.35f)),
+                     CLevelObject(LevelObjectHintC, CVector2(0.0f, 40.0f)) };
+    Start(spec);
+    const std::u16string hintA = u"Use 'A' and 'D' to move left and right, 'W' to leap.";
+    const std::u16string hintB = u"You can shoot wires with the mouse buttons and 'S'!\nYou can't attach to all kinds of "
+                                 u"platforms, though.\nPress space to pull at the wires.";
+    const std::u16string hintC = u"Collect as many flies as you want.\n\nThat are all the controls: Have fun with Tarvik!";
+    struct Row {
+        CVector2 at;
+        std::vector<std::u16string> texts;
+    };
+    const Row rows[] = {
+        { CVector2(0.0f, 1.35f), { u"0", hintA } },          // 29 from A, within its 30
+        { CVector2(5.5f, 1.35f), { u"0", hintB } },          // 24.5 from B
+        { CVector2(3.0f, 1.35f), { u"0" } },                 // 32 from A, 27 from B
+        { CVector2(0.0f, 15.5f), { u"0", hintC } },          // 24.5 from C
+    };
+    for (const Row& row : rows) {
+        Level().m_Creature->MoveTo(row.at);
+        Level().m_Creature->SetMomentum(CVector3(0, 0, 0));
+        m_Rec->ForgetLog();
+        Rig().Frame(0);
+        EXPECT_EQ(TextsDrawn(), row.texts) << row.at.x << ", " << row.at.y;
+    }
+    // A long hint's rectangle, each text with its shadow first.
+    const auto& texts = m_Rec->Texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[2].color, 0xFF000000u);
+    EXPECT_EQ(texts[2].rect.top, 271);
+    EXPECT_EQ(texts[2].rect.bottom, 1071);
+    EXPECT_EQ(texts[3].rect.left, 9);
+    EXPECT_EQ(texts[3].format, host::DT_CENTER);
+}
+
 TEST_F(LevelFrameTest, SeasonKeysSwitchTheSchemeAndAutumnGusts)
 {
     Start(FlatLevel());
