@@ -1104,9 +1104,14 @@ void Device::UploadUniforms(Program& p, bool fixedVertex, bool fixedPixel, bool 
         const float texture[4] = { m_Textures[0] ? 1.0f : 0.0f, 0, 0, 0 };
         upload4(p.ffTexture, p.texture, texture);
     }
-    // D3D9 samples at pixel centres half a pixel up and left of GL's.
-    const float fix[4] = { 1.0f / float(std::max<DWORD>(1, m_Viewport.Width)),
-                           -1.0f / float(std::max<DWORD>(1, m_Viewport.Height)), 0, 0 };
+    // D3D9's pixel centres lie half a pixel up and left of GL's. Moving the geometry right and down by a
+    // little less than half a pixel puts D3D9's centres just inside GL's, so that an edge through a
+    // pixel centre never meets GL's own tie rule (which differs with the window origin): the pixel
+    // right of or below an edge through its centre is drawn, the one left of or above is not, as
+    // D3D9's top-left rule has it. The shortfall is one step of the rasteriser's subpixel grid.
+    const float shift = 2.0f * (0.5f - m_Context->subpixelStep);
+    const float fix[4] = { shift / float(std::max<DWORD>(1, m_Viewport.Width)),
+                           -shift / float(std::max<DWORD>(1, m_Viewport.Height)), 0, 0 };
     upload4(p.fix, p.fixValue, fix);
 }
 

@@ -110,6 +110,8 @@ public:
     bool clipControl = false; // glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE) in effect
     bool legacy = false;
     float maxAnisotropy = 1.0f;
+    // The finest step, in pixels, to which the rasteriser snaps vertex positions (GL_SUBPIXEL_BITS).
+    float subpixelStep = 1.0f / 256.0f;
     Device* device = nullptr; // null once the device is released
 
     // Shared GL objects
