@@ -99,6 +99,55 @@ TEST_P(Draw, WholePixelQuadsFollowTheTopLeftRule)
     }
 }
 
+// A declaration made where a released one stood draws with its own layout: here the colour read moves
+// from offset 12 (red) to offset 16 (green).
+TEST_P(Draw, NewDeclarationInPlaceOfAReleasedOneTakesItsOwnLayout)
+{
+    ScreenSpace();
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    struct TwoColours {
+        float x, y, z;
+        D3DCOLOR first, second;
+    };
+    std::vector<TwoColours> vertices;
+    for (const auto& v : PixelQuad(100, 100, 200, 200))
+        vertices.push_back({ v.x, v.y, v.z, 0xFFFF0000, 0xFF00FF00 });
+    IDirect3DVertexBuffer9* vb = MakeVertices(vertices);
+    auto declaration = [&](WORD colourOffset) {
+        const D3DVERTEXELEMENT9 elements[] = {
+            { 0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0 },
+            { 0, colourOffset, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0 },
+            D3DDECL_END(),
+        };
+        IDirect3DVertexDeclaration9* decl = nullptr;
+        EXPECT_EQ(m_Device->CreateVertexDeclaration(elements, &decl), D3D_OK);
+        return decl;
+    };
+    auto drawWith = [&](IDirect3DVertexDeclaration9* decl) {
+        m_Device->SetVertexDeclaration(decl);
+        m_Device->SetStreamSource(0, vb, 0, sizeof(TwoColours));
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_Device->BeginScene();
+        EXPECT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+        m_Device->EndScene();
+        m_Device->SetVertexDeclaration(nullptr);
+        return At(Frame(), 150, 150);
+    };
+    IDirect3DVertexDeclaration9* first = declaration(12);
+    EXPECT_EQ(drawWith(first), 0xFFFF0000u);
+    const void* firstAddress = first;
+    first->Release();
+    // Declarations are made until one takes the released one's place (the allocator's choice).
+    std::vector<IDirect3DVertexDeclaration9*> made;
+    for (int i = 0; i < 64 && (made.empty() || made.back() != firstAddress); ++i)
+        made.push_back(declaration(16));
+    EXPECT_EQ(drawWith(made.back()), 0xFF00FF00u) << (made.back() == firstAddress ? "in the released one's place" : "");
+    for (auto* decl : made)
+        decl->Release();
+    vb->Release();
+}
+
 // Lines with vertex colours and lighting off. Stage 0 still holds a texture, which the lines (having no
 // texture coordinates) sample at (0, 0): its white top-left texel leaves their colours as they are.
 TEST_P(Draw, ColouredLineListTakesVertexColours)

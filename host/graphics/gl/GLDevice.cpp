@@ -1126,7 +1126,8 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
 
     // Vertex layout: every element's attribute, checked against its buffer.
     const std::vector<D3DVERTEXELEMENT9>& elements = CurrentElements();
-    if (m_LayoutKey != &elements) {
+    const uint64_t layoutKey = m_Declaration ? m_Declaration->Serial() : kFvfLayout | m_Fvf;
+    if (m_LayoutKey != layoutKey) {
         m_Layout.clear();
         for (const auto& e : elements) {
             Element element {};
@@ -1137,7 +1138,7 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
             element.offset = e.Offset;
             m_Layout.push_back(element);
         }
-        m_LayoutKey = &elements;
+        m_LayoutKey = layoutKey;
     }
     uint32_t used = 0;
     bool hasDiffuse = false;
