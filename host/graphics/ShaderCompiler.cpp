@@ -587,6 +587,135 @@ std::vector<uint32_t> Frame(std::vector<uint32_t> spirv, bool pixel)
     return BuildShaderContainer(c);
 }
 
+// Effect-file syntax that a file compiled for one entry point may hold: texture declarations,
+// `sampler_state { ... }` initialisers and technique blocks. They describe how an effect framework
+// would set the device up and have no part in the entry point, so they are blanked out (line breaks
+// kept, so messages still name the right lines).
+std::string WithoutEffectSyntax(std::string text)
+{
+    const size_t n = text.size();
+    auto blank = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < n; ++i)
+            if (text[i] != '\n')
+                text[i] = ' ';
+    };
+    // Index past the comment, string or preprocessor line at `i`, or `i` when there is none.
+    auto skipped = [&](size_t i) {
+        if (text.compare(i, 2, "//") == 0) {
+            while (i < n && text[i] != '\n')
+                ++i;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (text[i] == '"') {
+            for (++i; i < n && text[i] != '"' && text[i] != '\n'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            i = std::min(n, i + 1);
+        }
+        return i;
+    };
+    auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // Index past the `}` that closes the first `{` at or after `i` (n when there is none), or past the
+    // `;` ending the statement when `stopAtSemicolon` and it comes first outside braces and angle brackets.
+    auto blockEnd = [&](size_t i, bool stopAtSemicolon) {
+        int braces = 0, angles = 0;
+        while (i < n) {
+            const size_t next = skipped(i);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            const char c = text[i++];
+            if (c == '{')
+                ++braces;
+            else if (c == '}' && --braces <= 0 && !stopAtSemicolon)
+                return i;
+            else if (c == '<' && braces == 0)
+                ++angles;
+            else if (c == '>' && braces == 0 && angles > 0)
+                --angles;
+            else if (c == ';' && stopAtSemicolon && braces == 0 && angles == 0)
+                return i;
+        }
+        return n;
+    };
+
+    int depth = 0;
+    bool statementStart = true, lineStart = true;
+    size_t lastSignificant = std::string::npos; // index of the last character of code seen at depth 0
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '\n') {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '#' && lineStart) {
+            while (i < n && text[i] != '\n')
+                i += text[i] == '\\' && i + 1 < n ? 2 : 1;
+            continue;
+        }
+        lineStart = false;
+        const size_t next = skipped(i);
+        if (next != i) {
+            i = next;
+            continue;
+        }
+        if (identifierChar(c) && !std::isdigit(static_cast<unsigned char>(c))) {
+            size_t end = i;
+            while (end < n && identifierChar(text[end]))
+                ++end;
+            const std::string word = text.substr(i, end - i);
+            const std::string low = lower(word);
+            if (depth == 0 && statementStart
+                && (word == "texture" || word == "Texture" || word == "texture1D" || word == "texture2D"
+                    || word == "texture3D" || word == "textureCUBE")) {
+                const size_t stop = blockEnd(end, true);
+                blank(i, stop);
+                i = stop;
+                continue;
+            }
+            if (depth == 0 && statementStart && low.rfind("technique", 0) == 0
+                && (low.size() == 9 || std::all_of(low.begin() + 9, low.end(), ::isdigit))) {
+                const size_t stop = blockEnd(end, false);
+                blank(i, stop);
+                i = stop;
+                continue;
+            }
+            if (depth == 0 && low == "sampler_state" && lastSignificant != std::string::npos
+                && text[lastSignificant] == '=') {
+                const size_t stop = blockEnd(end, false);
+                blank(lastSignificant, stop);
+                i = stop;
+                lastSignificant = std::string::npos;
+                continue;
+            }
+            statementStart = false;
+            lastSignificant = end - 1;
+            i = end;
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            depth = std::max(0, depth - 1);
+        statementStart = depth == 0 && (c == ';' || c == '}');
+        lastSignificant = depth == 0 ? i : std::string::npos;
+        ++i;
+    }
+    return text;
+}
+
 bool StageOf(LPCSTR profile, EShLanguage& stage, bool& pixel)
 {
     if (!profile)
@@ -623,8 +752,9 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
     (void)initialised;
 
     glslang::TShader shader(stage);
-    const char* text = source.c_str();
-    const int length = int(source.size());
+    const std::string compiled = WithoutEffectSyntax(source);
+    const char* text = compiled.c_str();
+    const int length = int(compiled.size());
     const char* names[] = { name.c_str() };
     shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
     shader.setEntryPoint("main");

@@ -162,6 +162,51 @@ float4 PixelShader(float2 uv : TEXCOORD0) : COLOR { return tex2D(S1, uv) * A + t
     EXPECT_EQ(pc->constantRegisterCount, 2u);
 }
 
+// An effect file compiled for one entry point: its textures, sampler states and techniques are passed
+// over; messages still name the lines of the file.
+TEST(ShaderCompiler, EffectFileSyntaxIsPassedOver)
+{
+    const std::string effect = R"(float4x4 World;
+texture DiffuseMap < string ResourceName = "stone.png"; >;
+Texture Other;
+sampler2D Diffuse = sampler_state
+{
+    Texture = <DiffuseMap>; // a comment }
+    MinFilter = Linear;
+    AddressU = Clamp;
+};
+sampler2D Plain = SAMPLER_STATE { Texture = (Other); };
+struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+VSOut VS(float3 pos : POSITION, float2 uv : TEXCOORD0) { VSOut o; o.pos = mul(World, float4(pos, 1)); o.uv = uv; return o; }
+float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(Diffuse, uv) + tex2D(Plain, uv); }
+technique Main
+{
+    pass P0
+    {
+        VertexShader = compile vs_2_0 VS();
+        PixelShader = compile ps_2_0 PS();
+        AlphaBlendEnable = true;
+    }
+}
+technique10 Other { pass { SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)";
+    const Result vs = CompileText(effect, "VS", "vs_2_0");
+    EXPECT_EQ(vs.hr, S_OK) << vs.messages;
+    EXPECT_EQ(vs.messages, "");
+    const Result ps = CompileText(effect, "PS", "ps_2_0");
+    ASSERT_EQ(ps.hr, S_OK) << ps.messages;
+    EXPECT_EQ(ps.messages, "");
+    const auto c = ParseShaderContainer(ps.code.data(), ps.code.size());
+    ASSERT_TRUE(c);
+    const Registers r = RegistersOf(c->spirv);
+    EXPECT_EQ(r.bindings.at("Diffuse"), 0u);
+    EXPECT_EQ(r.bindings.at("Plain"), 1u);
+
+    const Result bad = CompileText(effect + "float4 Broken() : COLOR { return missingName; }\n", "PS", "ps_2_0");
+    EXPECT_TRUE(FAILED(bad.hr));
+    EXPECT_NE(bad.messages.find("memory:24:"), std::string::npos) << bad.messages;
+}
+
 TEST(ShaderCompiler, VertexShaderContainerCarriesSemanticsAndRegisters)
 {
     const Result vs = CompileText(kShader, "VertexShader", "vs_2_0");
