@@ -1,0 +1,383 @@
+// The editor on the recording backend in a working folder of its own, driven by scripted mouse input
+// through the real mouse device, mouse manager and cursor, as the game drives it.
+//
+// The cursor is set up without acceleration (sensitivity 0.5, base 1: a movement of n counts moves it n
+// pixels), so a script can put it on an exact screen position.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image_write.h>
+
+#include "Cursor.h"
+#include "D3DManager.h"
+#include "FileStream.h"
+#include "GuiContainer.h"
+#include "GuiListBox.h"
+#include "LevelEditor.h"
+#include "LevelFile.h"
+#include "Mouse.h"
+#include "MouseManager.h"
+#include "PropLibrary.h"
+#include "Serializer.h"
+#include "TestSupport.h"
+#include "Window.h"
+#include "graphics/Recording.h"
+#include "window/HostTesting.h"
+#include "window/ScriptedInput.h"
+
+namespace editortest {
+
+namespace fs = std::filesystem;
+namespace rec = host::recording;
+
+// ---- Working folder ----
+
+inline void AppendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// A picture of 0xAARRGGBB pixels as a PNG or BMP file.
+inline void WriteImage(const fs::path& path, int width, int height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
+        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(argb[i]);
+        rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
+    }
+    std::vector<uint8_t> out;
+    if (path.extension() == ".bmp")
+        stbi_write_bmp_to_func(AppendBytes, &out, width, height, 4, rgba.data());
+    else
+        stbi_write_png_to_func(AppendBytes, &out, width, height, 4, rgba.data(), width * 4);
+    testsupport::WriteFileBytes(path.string(), out);
+}
+
+// The prop shader: the mesh's first texture, lit from the viewer's side.
+inline const char* const kEditorShader = R"(
+float4x4 World : register(c0);
+float4x4 ViewProjection : register(c4);
+sampler2D Albedo : register(s0);
+sampler2D Normals : register(s1);
+
+struct VSOut
+{
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+    float light : TEXCOORD1;
+};
+
+VSOut VertexShader(float3 pos : POSITION, float3 normal : NORMAL0, float3 first : NORMAL1, float3 second : NORMAL2,
+                   float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    float4 world = mul(World, float4(pos, 1));
+    o.pos = mul(ViewProjection, world);
+    o.uv = uv;
+    o.light = 0.4 + 0.6 * saturate(-mul((float3x3)World, normal).z);
+    return o;
+}
+
+float4 PixelShader(float2 uv : TEXCOORD0, float light : TEXCOORD1) : COLOR
+{
+    float4 albedo = tex2D(Albedo, uv);
+    return float4(albedo.rgb * light, 1);
+}
+)";
+
+// A square pyramid prop of half-size 2 pointing at the viewer (-z), every triangle with its own vertices.
+inline std::vector<uint8_t> PyramidProp(const std::string& text, const std::string& albedo)
+{
+    std::vector<uint8_t> b;
+    auto raw = [&](const void* p, size_t n) {
+        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    const std::string head = text + "\r\n" + albedo + "\r\n" + "PropNormal.png\r\n";
+    raw(head.data(), head.size());
+    b.push_back(0);
+    const float c[4][2] = { { -2, -2 }, { 2, -2 }, { 2, 2 }, { -2, 2 } };
+    std::vector<NormalMappedVertex> v;
+    for (int i = 0; i < 4; ++i) {
+        const float* p = c[i];
+        const float* q = c[(i + 1) % 4];
+        const float nx = (p[0] + q[0]) * 0.35f, ny = (p[1] + q[1]) * 0.35f;
+        for (const float* corner : { p, q })
+            v.emplace_back(corner[0], corner[1], 0.0f, nx, ny, -0.7f, 0, 1, 0, 1, 0, 0, corner[0] * 0.25f + 0.5f,
+                           corner[1] * 0.25f + 0.5f);
+        v.emplace_back(0.0f, 0.0f, -1.5f, nx, ny, -0.7f, 0, 1, 0, 1, 0, 0, 0.5f, 0.5f);
+    }
+    const int32_t count = int32_t(v.size()), triangles = count / 3;
+    raw(&count, 4);
+    raw(&triangles, 4);
+    raw(v.data(), v.size() * sizeof(NormalMappedVertex));
+    for (int32_t i = 0; i < count; ++i)
+        raw(&i, 4);
+    return b;
+}
+
+// Fills `folder` with what the editor reads: the default data when the build made it, else small
+// pictures, two props and the shader of its own; and a "levels/" folder.
+inline void MakeWorkingFolder(const fs::path& folder)
+{
+#ifdef TARVIK_GAME_DIR
+    if (fs::exists(fs::path(TARVIK_GAME_DIR) / "data")) {
+        fs::copy(TARVIK_GAME_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(folder / "levels");
+        return;
+    }
+#endif
+    fs::create_directories(folder / "data");
+    fs::create_directories(folder / "levels");
+    const fs::path data = folder / "data";
+    // Menu quarters: window body, close button, inner area, selection.
+    std::vector<uint32_t> menu(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool edge = x % 32 == 0 || x % 32 == 31 || y % 32 == 0 || y % 32 == 31;
+            const uint32_t quarter[4] = { 0xFF4A5A7A, 0xFF8A3A3A, 0xFF2A3448, 0xFF6A8AB0 };
+            menu[size_t(y) * 64 + size_t(x)] = edge ? 0xFF9AA8C8 : quarter[(y / 32) * 2 + x / 32];
+        }
+    WriteImage(data / "MenuTex.bmp", 64, 64, menu);
+    // The fly: a dark round body with light wings on a clear background.
+    std::vector<uint32_t> fly(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float dx = float(x) - 15.5f, dy = float(y) - 17.5f;
+            const bool body = dx * dx + dy * dy < 40.0f;
+            const bool wing = std::abs(std::abs(dx) - 8.0f) < 5.0f && dy > -12.0f && dy < -2.0f;
+            fly[size_t(y) * 32 + size_t(x)] = body ? 0xFF302010 : (wing ? 0xC0E0F0FF : 0x00000000);
+        }
+    WriteImage(data / "Fly.png", 32, 32, fly);
+    // The cursor: a white arrow with a black rim in the top-left quarter of its cell.
+    std::vector<uint32_t> cursor(32 * 32, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x <= y / 2 + 1 && x < 16; ++x)
+            cursor[size_t(y + 16) * 32 + size_t(x + 16)] = (x == y / 2 + 1 || y == 15) ? 0xFF000000 : 0xFFFFFFFF;
+    WriteImage(data / "cursor.png", 32, 32, cursor);
+    WriteImage(data / "RockAlbedo.png", 4, 4, std::vector<uint32_t>(16, 0xFFB08050));
+    WriteImage(data / "BushAlbedo.png", 4, 4, std::vector<uint32_t>(16, 0xFF50A040));
+    WriteImage(data / "PropNormal.png", 4, 4, std::vector<uint32_t>(16, 0xFF8080FF));
+    testsupport::WriteFileBytes((data / "Bush.tarvikprop").string(), PyramidProp("A bush", "BushAlbedo.png"));
+    testsupport::WriteFileBytes((data / "Rock.tarvikprop").string(), PyramidProp("A rock", "RockAlbedo.png"));
+    std::ofstream(folder / "EditorShader.txt") << kEditorShader;
+}
+
+// ---- The level file as the play reader sees it ----
+
+struct PlayLevel {
+    CLevelHeader header {};
+    UtlVector<CShape> shapes;
+    std::vector<CPropRecord> props;
+    std::vector<CLevelObject> objects;
+
+    ~PlayLevel() { ClearShapes(shapes); }
+};
+
+inline void ReadAsPlay(const std::string& path, PlayLevel& level)
+{
+    CFileStream stream(path, CFileStream::ModeRead);
+    CSerializer s(&stream);
+    ReadLevelHeader(s, level.header);
+    const uint32_t shapes = ReadShapeCount(s);
+    for (uint32_t i = 0; i < shapes; ++i)
+        ReadShapeRecord(s, level.shapes[level.shapes.AppendDefault()], LevelReader::Play);
+    const uint32_t props = ReadPropCount(s);
+    for (uint32_t i = 0; i < props; ++i) {
+        level.props.emplace_back();
+        ReadPropRecord(s, level.props.back());
+    }
+    const uint32_t objects = ReadObjectCount(s);
+    for (uint32_t i = 0; i < objects; ++i)
+        level.objects.push_back(ReadLevelObject(s));
+    EXPECT_EQ(stream.Remaining(), 0u) << "bytes after the last record";
+    EXPECT_FALSE(stream.HitEnd());
+}
+
+// ---- The fixture ----
+
+struct FakeWindowDesc {
+    CPoint2i GetSize() const { return CPoint2i(1024, 768); }
+    host::HWND GetWindowHandle() const { return reinterpret_cast<host::HWND>(0x1234); }
+    bool GetStartupFlag() const { return false; }
+};
+
+// The game's cursor with a settable position, for the drawing test.
+class PlacedCursor : public CCursor {
+public:
+    void Place(const CVector2& p) { m_Position = p; }
+};
+
+// Tests need no display: SDL's dummy video driver carries the scripted input.
+inline const bool kDummyVideo = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    return true;
+}();
+
+class EditorTest : public ::testing::Test {
+protected:
+    EditorTest() : m_Desc(host::GetModuleHandleW(nullptr)) {}
+
+    void SetUp() override
+    {
+        (void)kDummyVideo;
+        host::ResetHostForTests();
+        rec::ResetControls();
+        m_Live = rec::LiveObjects();
+        m_OldPath = fs::current_path();
+        MakeWorkingFolder(m_Dir.Path());
+        fs::current_path(m_Dir.Path());
+
+        m_Desc.SetTitle(u"Tarvik (version built @ Nov  6 2006)");
+        m_Window.Create(m_Desc);
+        m_Window.Pump();
+        m_Mouse.Init(m_Desc);
+        m_MouseManager = std::make_unique<CMouseManager>(1, &m_Mouse);
+
+        m_Manager.Create(FakeWindowDesc {});
+        m_Rec = rec::LastDevice();
+        ASSERT_NE(m_Rec, nullptr);
+        m_CursorTexture.Load(m_Manager.GetDevice(), u"data/cursor.png", 1);
+        m_Cursor.Init(&m_Manager, m_MouseManager->GetStream(0), CVector2(0.5f, 1.0f), CVector4(0, 0, 1024, 768), 1.0f,
+                      CVector2(1, 1), CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+        // The prop library as the game loads it: every prop file, then the shared resources.
+        for (const auto& entry : fs::directory_iterator("data"))
+            if (entry.path().extension() == ".tarvikprop")
+                m_Props.GetMesh(&m_Manager, entry.path().filename().u16string().c_str());
+        m_Props.CreateResources(&m_Manager);
+
+        m_Editor = std::make_unique<CLevelEditor>();
+        m_Editor->Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, nullptr, &m_Props);
+        m_Rec->ForgetLog();
+    }
+
+    void TearDown() override
+    {
+        CFileStream::FailForTesting(CFileStream::Fault::None);
+        if (m_Editor)
+            m_Editor->Release();
+        m_Editor.reset();
+        m_Props.Release();
+        m_CursorTexture.Release();
+        m_Manager.Release();
+        m_MouseManager.reset();
+        m_Mouse.Release();
+        m_Window.Destroy();
+        fs::current_path(m_OldPath);
+        host::ResetHostForTests();
+        rec::ResetControls();
+    }
+
+    // One turn of the game's loop for the editor screen: messages, mouse, cursor, the editor's frame.
+    void Frame()
+    {
+        m_Window.Pump();
+        m_Mouse.Update();
+        m_MouseManager->Update();
+        m_Cursor.CCursorController::Update();
+        m_Editor->Frame();
+    }
+
+    // Moves the cursor to the whole pixel nearest a screen position (it moves one pixel per count) within
+    // one frame.
+    void MoveTo(float x, float y)
+    {
+        x = std::round(x);
+        y = std::round(y);
+        const CVector2 p = m_Cursor.GetPosition();
+        host::script::MouseMove(int32_t(std::lround(x - p.x)), int32_t(std::lround(y - p.y)));
+        Frame();
+        ASSERT_EQ(m_Cursor.GetPosition(), CVector2(x, y));
+    }
+    // Press, hold for `held` frames, release; each its own frame.
+    void Click(int button = 0, int held = 0)
+    {
+        host::script::MouseButton(button, true);
+        Frame();
+        for (int i = 0; i < held; ++i)
+            Frame();
+        host::script::MouseButton(button, false);
+        Frame();
+        Frame(); // the button back up
+    }
+    void ClickAt(float x, float y, int button = 0)
+    {
+        MoveTo(x, y);
+        Click(button);
+    }
+    // The screen position of a world position with the editor's camera.
+    CVector2 Screen(const CVector2& world) const
+    {
+        const CVector3 c = m_Editor->GetCamera();
+        const float scale = c.z / 384.0f * 0.615f;
+        return CVector2(std::round((world.x - c.x) / scale + 512.0f), std::round(384.0f - (world.y - c.y) / scale));
+    }
+    // The world position under the cursor.
+    CVector2 World() const { return m_Editor->ScreenToWorld(m_Cursor.GetPosition()); }
+    void ClickWorld(const CVector2& world, int button = 0)
+    {
+        const CVector2 s = Screen(world);
+        ClickAt(s.x, s.y, button);
+    }
+
+    // The centre of the button with that caption in a visible window, in screen pixels.
+    CVector2 ButtonCentre(CGuiWindow* window, const std::u16string& caption)
+    {
+        const CVector2 origin = window->GetTopLeft() + CVector2(10.0f, 30.0f);
+        for (CGuiElement* child : window->GetChildren())
+            if (auto* button = dynamic_cast<CGuiButton*>(child))
+                if (caption == button->GetCaption())
+                    return origin + button->GetRect().Center();
+        ADD_FAILURE() << "no button " << testsupport::Utf8(caption);
+        return CVector2();
+    }
+    // Clicks a menu button as a player would.
+    void Press(CGuiWindow* window, const std::u16string& caption)
+    {
+        ASSERT_TRUE(window->IsVisible()) << testsupport::Utf8(window->GetTitle());
+        const CVector2 c = ButtonCentre(window, caption);
+        ClickAt(c.x, c.y);
+    }
+    // The menu way to a tool: the "Edit Menu" entry, then the sub-menu's button.
+    void Tool(const std::u16string& menuEntry, CGuiWindow* subMenu, const std::u16string& tool)
+    {
+        Press(m_Editor->GetEditMenu(), menuEntry);
+        Press(subMenu, tool);
+    }
+
+    void WriteLevelFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        testsupport::WriteFileBytes("levels/" + name, bytes);
+    }
+    void Open(const char16_t* name)
+    {
+        m_Editor->SetLevelFileName(name);
+        m_Editor->LoadLevel();
+    }
+
+    testsupport::TempDir m_Dir;
+    fs::path m_OldPath;
+    CWindowDesc m_Desc;
+    CWindow m_Window;
+    CMouseDevice m_Mouse;
+    std::unique_ptr<CMouseManager> m_MouseManager;
+    CD3DManager m_Manager;
+    rec::Device* m_Rec = nullptr;
+    CTexture m_CursorTexture;
+    PlacedCursor m_Cursor;
+    CPropLibrary m_Props;
+    std::unique_ptr<CLevelEditor> m_Editor;
+    int m_Live = 0;
+};
+
+} // namespace editortest
