@@ -212,22 +212,28 @@ const char* const kTextPixelShader = "#version 330\n"
 
 // --- the Direct3D object ----------------------------------------------------------------------------------
 
+// The one adapter's capabilities.
+static void AdapterCaps(D3DCAPS9& caps, D3DDEVTYPE type)
+{
+    std::memset(&caps, 0, sizeof caps);
+    caps.DeviceType = type;
+    caps.AdapterOrdinal = 0;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.MaxTextureWidth = 8192;
+    caps.MaxTextureHeight = 8192;
+    caps.MaxAnisotropy = 16;
+    caps.VertexShaderVersion = kVertexShaderVersionToken;
+    caps.PixelShaderVersion = kPixelShaderVersionToken;
+    caps.MaxVertexShaderConst = kVertexConstants;
+}
+
 class Direct3D9 final : public RefCounted<IDirect3D9> {
 public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override
     {
         if (adapter != 0 || !caps)
             return D3DERR_INVALIDCALL;
-        std::memset(caps, 0, sizeof *caps);
-        caps->DeviceType = type;
-        caps->AdapterOrdinal = adapter;
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        caps->MaxTextureWidth = 8192;
-        caps->MaxTextureHeight = 8192;
-        caps->MaxAnisotropy = 16;
-        caps->VertexShaderVersion = kVertexShaderVersionToken;
-        caps->PixelShaderVersion = kPixelShaderVersionToken;
-        caps->MaxVertexShaderConst = kVertexConstants;
+        AdapterCaps(*caps, type);
         return D3D_OK;
     }
 
@@ -446,6 +452,14 @@ Device::~Device()
 }
 
 // --- scenes, clears, present ------------------------------------------------------------------------------
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    AdapterCaps(*caps, D3DDEVTYPE_HAL);
+    return D3D_OK;
+}
 
 HRESULT Device::BeginScene()
 {

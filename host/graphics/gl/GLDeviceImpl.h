@@ -18,6 +18,7 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
