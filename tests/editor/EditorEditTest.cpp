@@ -15,21 +15,6 @@ protected:
         WriteLevelFile("Work.lvl", {});
         Open(u"Work.lvl");
     }
-
-    // "Create new shape", a left click at each corner, then the right click; returns the finished shape.
-    CShape* DrawShape(const std::vector<CVector2>& corners)
-    {
-        Tool(u"Edit shapes", m_Editor->GetBrushesWindow(), u"Create new shape");
-        for (const CVector2& c : corners)
-            ClickWorld(c);
-        Click(1);
-        const auto& shapes = m_Editor->GetShapes();
-        EXPECT_GE(shapes.Count(), 2u);
-        return shapes.Count() >= 2 ? shapes[shapes.Count() - 2] : nullptr;
-    }
-
-    // World positions on whole screen pixels, so that clicks land on them exactly.
-    CVector2 OnPixel(const CVector2& world) { return m_Editor->ScreenToWorld(Screen(world)); }
 };
 
 TEST_F(EditorEditTest, AShapeOfFourPointsIsDrawnAndFinished)

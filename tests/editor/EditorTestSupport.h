@@ -257,7 +257,7 @@ protected:
         m_Props.CreateResources(&m_Manager);
 
         m_Editor = std::make_unique<CLevelEditor>();
-        m_Editor->Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, nullptr, &m_Props);
+        m_Editor->Init(m_Game, &m_Manager, &m_CursorTexture, &m_Cursor, nullptr, &m_Props);
         m_Rec->ForgetLog();
     }
 
@@ -355,6 +355,21 @@ protected:
         Press(subMenu, tool);
     }
 
+    // World positions on whole screen pixels, so that clicks land on them exactly.
+    CVector2 OnPixel(const CVector2& world) const { return m_Editor->ScreenToWorld(Screen(world)); }
+
+    // "Create new shape", a left click at each corner, then the right click; returns the finished shape.
+    CShape* DrawShape(const std::vector<CVector2>& corners)
+    {
+        Tool(u"Edit shapes", m_Editor->GetBrushesWindow(), u"Create new shape");
+        for (const CVector2& c : corners)
+            ClickWorld(c);
+        Click(1);
+        const auto& shapes = m_Editor->GetShapes();
+        EXPECT_GE(shapes.Count(), 2u);
+        return shapes.Count() >= 2 ? shapes[shapes.Count() - 2] : nullptr;
+    }
+
     void WriteLevelFile(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         testsupport::WriteFileBytes("levels/" + name, bytes);
@@ -377,6 +392,7 @@ protected:
     PlacedCursor m_Cursor;
     CPropLibrary m_Props;
     std::unique_ptr<CLevelEditor> m_Editor;
+    CGame* m_Game = nullptr; // the editor's owner, when a test gives one
     int m_Live = 0;
 };
 

@@ -89,6 +89,19 @@ inline void WritePicture(const std::string& path, int w, int h, const std::funct
         stbi_write_jpg(path.c_str(), w, h, 4, bytes.data(), 92);
 }
 
+// 0xAARRGGBB pixels, rows top to bottom, as an opaque PNG file.
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        bytes[i * 4 + 0] = uint8_t(argb[i] >> 16);
+        bytes[i * 4 + 1] = uint8_t(argb[i] >> 8);
+        bytes[i * 4 + 2] = uint8_t(argb[i]);
+        bytes[i * 4 + 3] = 0xFF;
+    }
+    return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+}
+
 inline void WriteText(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
@@ -130,9 +143,9 @@ VSOut VertexShader(float3 pos : POSITION, float3 normal : NORMAL0, float3 first 
     float3 n = mul((float3x3)World, normal);
     float3 b = mul((float3x3)World, first);
     float3 t = mul((float3x3)World, second);
-    o.l1 = -float3(dot(Light1.xyz, t), dot(Light1.xyz, b), dot(Light1.xyz, n));
-    o.l2 = -float3(dot(Light2.xyz, t), dot(Light2.xyz, b), dot(Light2.xyz, n));
-    o.l3 = -float3(dot(Light3.xyz, t), dot(Light3.xyz, b), dot(Light3.xyz, n));
+    o.l1 = float3(dot(Light1.xyz, t), dot(Light1.xyz, b), dot(Light1.xyz, n));
+    o.l2 = float3(dot(Light2.xyz, t), dot(Light2.xyz, b), dot(Light2.xyz, n));
+    o.l3 = float3(dot(Light3.xyz, t), dot(Light3.xyz, b), dot(Light3.xyz, n));
     o.uv = uv;
     o.depth = saturate(world.z / 4 + 0.5);
     return o;
@@ -143,8 +156,8 @@ float4 PixelShader(float2 uv : TEXCOORD0, float3 l1 : TEXCOORD1, float3 l2 : TEX
 {
     float3 n = normalize(tex2D(Normals, uv).xyz * 2 - 1);
     float3 albedo = tex2D(Albedo, uv).rgb;
-    float3 light = Colour1.rgb * saturate(dot(n, normalize(l1))) + Colour2.rgb * saturate(dot(n, normalize(l2)))
-        + Colour3.rgb * saturate(dot(n, normalize(l3))) * 0.5 + 0.25;
+    float3 light = (Colour1.rgb * saturate(dot(n, normalize(l1))) + Colour2.rgb * saturate(dot(n, normalize(l2)))
+        + Colour3.rgb * saturate(dot(n, normalize(l3)))) * 0.3 + 0.35;
     float3 lit = albedo * light * (1 - depth * 0.5);
     return float4(lit, 1);
 }
@@ -170,7 +183,7 @@ VSOut VertexShader(float3 pos : POSITION, float2 uv : TEXCOORD0)
 {
     VSOut o;
     o.pos = float4(pos.xy, 1, 1);
-    o.uv1 = uv * 0.8 + Place.xy * float2(0.2, -0.1);
+    o.uv1 = uv * 0.9 + Place.xy * float2(0.1, 0.1);
     o.uv2 = uv + Place.xy * float2(0.4, -0.2) + Drift1.xy;
     o.uv3 = uv * 1.5 + Place.xy * float2(0.7, -0.3) + Drift2.xy;
     return o;
@@ -178,8 +191,8 @@ VSOut VertexShader(float3 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 PixelShader(float2 uv1 : TEXCOORD0, float2 uv2 : TEXCOORD1, float2 uv3 : TEXCOORD2) : COLOR
 {
-    float4 a = tex2D(Layer1, uv1);
-    float4 b = tex2D(Layer2, uv2);
+    float4 a = tex2D(Layer1, float2(uv1.x, clamp(uv1.y, 0.02, 0.98)));
+    float4 b = tex2D(Layer2, float2(uv2.x, clamp(uv2.y, 0.02, 0.98)));
     float4 c = tex2D(Layer3, uv3);
     float3 colour = lerp(a.rgb, b.rgb, b.a);
     colour = lerp(colour, c.rgb, c.a);
@@ -282,7 +295,7 @@ inline void WriteRockProp()
         const CVector3 e1(b.x - a.x, b.y - a.y, b.z - a.z), e2(c.x - a.x, c.y - a.y, c.z - a.z);
         CVector3 n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
         const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        n = CVector3(n.x / l, n.y / l, n.z / l);
+        n = CVector3(-n.x / l, -n.y / l, -n.z / l); // outward
         for (const CVector3* p : { &a, &b, &c })
             v.emplace_back(p->x, p->y, p->z, n.x, n.y, n.z, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, p->x * 0.3f, p->y * 0.3f);
     }
@@ -330,9 +343,15 @@ inline void WriteLevelData()
         const float d = std::fabs(float(x) - 7.5f) / 8.0f;
         return Argb(0.95f, 0.95f, 1.0f, d < 0.5f ? 1.0f - d : 0.0f);
     });
-    WritePicture("data/Fly.png", 16, 16, [](int x, int y) {
-        const float dx = float(x) - 7.5f, dy = float(y) - 7.5f, r = std::sqrt(dx * dx + dy * dy) / 8.0f;
-        return Argb(0.15f, 0.1f, 0.05f, r < 0.8f ? 1.0f : 0.0f);
+    // A fly from above: a dark body between two pale wings.
+    WritePicture("data/Fly.png", 32, 32, [](int x, int y) {
+        const float fx = (float(x) - 15.5f) / 16.0f, fy = (float(y) - 15.5f) / 16.0f;
+        if (fx * fx / 0.04f + fy * fy / 0.36f < 1.0f)
+            return Argb(0.12f, 0.1f, 0.08f);
+        const float wx = std::fabs(fx) - 0.4f, wy = fy + 0.15f;
+        if (wx * wx / 0.09f + wy * wy / 0.05f < 1.0f)
+            return Argb(0.85f, 0.9f, 1.0f, 0.6f);
+        return 0u;
     });
     WritePicture("data/health.png", 64, 64, [](int x, int y) {
         const float fx = (float(x) - 31.5f) / 28.0f, fy = (31.5f - float(y)) / 28.0f;
