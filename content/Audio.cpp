@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 
 #include <lame/lame.h>
@@ -460,6 +462,9 @@ std::vector<uint8_t> Wav(const std::vector<float>& samples)
 
 std::vector<uint8_t> Mp3(const std::vector<float>& left, const std::vector<float>* right, int kbps)
 {
+    // One encoder at a time: the library sets up shared tables on first use.
+    static std::mutex encoderLock;
+    const std::lock_guard<std::mutex> lock(encoderLock);
     lame_global_flags* gf = lame_init();
     if (!gf)
         throw std::runtime_error("lame_init failed");
@@ -529,11 +534,15 @@ void WriteMusic(const std::string& root)
                          Voice::Pad, false, 0.35f, 0.15f, 0.13f, 0.25f, 14 };
     const std::pair<const char*, const Piece*> pieces[] = { { "data/Spring.mp3", &spring }, { "data/Summer.mp3", &summer },
                                                             { "data/Autumn.mp3", &autumn }, { "data/Winter.mp3", &winter } };
-    for (const auto& [file, piece] : pieces) {
-        const Track track = Compose(*piece);
-        WriteFile(root, file, Mp3(track.left, &track.right, 128));
-    }
-    WriteFile(root, "data/wind.mp3", Mp3(Wind(), nullptr, 96));
+    std::vector<std::future<void>> jobs;
+    for (const auto& [file, piece] : pieces)
+        jobs.push_back(std::async(std::launch::async, [&root, file = file, piece = piece] {
+            const Track track = Compose(*piece);
+            WriteFile(root, file, Mp3(track.left, &track.right, 128));
+        }));
+    jobs.push_back(std::async(std::launch::async, [&root] { WriteFile(root, "data/wind.mp3", Mp3(Wind(), nullptr, 96)); }));
+    for (auto& job : jobs)
+        job.get();
 }
 
 } // namespace content

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -217,7 +218,6 @@ std::vector<uint8_t> Image::Png(bool alpha) const
     const int channels = alpha ? 4 : 3;
     const std::vector<uint8_t> pixels = Bytes(*this, channels);
     std::vector<uint8_t> out;
-    stbi_write_png_compression_level = 9;
     stbi_write_png_to_func(Collect, &out, m_Width, m_Height, channels, pixels.data(), m_Width * channels);
     return out;
 }
@@ -459,8 +459,12 @@ float Render(Image* image, const std::string& text, float x, float y, float size
 
 } // namespace
 
+// FreeType's face is shared by the threads that draw pictures.
+std::mutex g_FontLock;
+
 float DrawText(Image& image, const std::string& text, float x, float y, float size, const Colour& c, bool shadow)
 {
+    const std::lock_guard<std::mutex> lock(g_FontLock);
     if (shadow) {
         const float o = std::max(1.0f, size / 16.0f);
         Render(&image, text, x + o, y + o, size, { 0, 0, 0, c.a * 0.75f });
@@ -470,6 +474,7 @@ float DrawText(Image& image, const std::string& text, float x, float y, float si
 
 float TextWidth(const std::string& text, float size)
 {
+    const std::lock_guard<std::mutex> lock(g_FontLock);
     return Render(nullptr, text, 0, 0, size, {});
 }
 

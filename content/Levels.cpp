@@ -34,7 +34,7 @@ ShapeDef Rect(uint8_t kind, float x0, float y0, float x1, float y1, uint8_t visi
 ShapeDef Poly(uint8_t kind, std::vector<float> outline) { return { kind, 1, std::move(outline) }; }
 
 // An icicle hanging from a ceiling whose underside is at y: a triangle of 8 wide, 10 long.
-ShapeDef Icicle(float x, float y) { return Poly(MaterialHurt, { x, y, x + 4, y - 10, x + 8, y }); }
+ShapeDef Icicle(float x, float y) { return Poly(MaterialHurt, { x, y, x + 8, y, x + 4, y - 10 }); }
 
 struct ObjectDef {
     LevelObjectType type;
@@ -217,9 +217,18 @@ void WriteLevel(const std::string& root, const LevelDef& def)
         shape.Material() = d.kind;
         shape.VisibleFlag() = d.visible;
         shape.Build();
-        if (shape.BuildState() != CShape::Built)
+        // Built again from its own records, as the editor does when it opens the file: a counter-clockwise
+        // outline is turned round by the first build, and only the second gives the bytes that the editor
+        // saves back.
+        CShape stored;
+        for (uint32_t i = 0; i < shape.PointCount(); ++i)
+            stored.AddPoint(shape.m_Points[i]);
+        stored.Material() = shape.Material();
+        stored.VisibleFlag() = shape.VisibleFlag();
+        stored.Build();
+        if (shape.BuildState() != CShape::Built || stored.BuildState() != CShape::Built)
             throw std::runtime_error(std::string("a shape of ") + def.file + " does not decompose");
-        WriteShapeRecord(s, shape);
+        WriteShapeRecord(s, stored);
     }
 
     WriteRecordCount(s, uint32_t(def.props.size()));

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "Generator.h"
@@ -16,13 +17,15 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(std::filesystem::path(root) / "data");
         std::filesystem::create_directories(std::filesystem::path(root) / "levels");
+        auto music = std::async(std::launch::async, [&] { content::WriteMusic(root); });
+        auto textures = std::async(std::launch::async, [&] { content::WriteTextures(root); });
         content::CopyShaders(root, shaders);
         content::WriteLevels(root);
         content::WriteMeshes(root);
         content::WriteArchive(root, shaders);
         content::WriteSounds(root);
-        content::WriteTextures(root);
-        content::WriteMusic(root);
+        textures.get();
+        music.get();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tarvik_content: %s\n", e.what());
         return 1;

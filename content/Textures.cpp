@@ -2,6 +2,7 @@
 // frames, the season backdrops and the start and end pictures.
 #include <algorithm>
 #include <functional>
+#include <future>
 
 #include "Generator.h"
 
@@ -821,16 +822,24 @@ Image LogoImage()
 
 void WriteTextures(const std::string& root)
 {
-    StoneTextures(root);
-    SmoothTextures(root);
-    HurtTextures(root);
-    GemTextures(root);
-    CreatureTextures(root);
-    SpriteTextures(root);
-    MenuTexture(root);
+    // Each texture has its own seeds, so the order in which the threads finish changes nothing.
+    std::vector<std::future<void>> jobs;
+    jobs.push_back(std::async(std::launch::async, [&] { StoneTextures(root); }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        SmoothTextures(root);
+        GemTextures(root);
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        HurtTextures(root);
+        CreatureTextures(root);
+        SpriteTextures(root);
+        MenuTexture(root);
+    }));
     for (int season = 0; season < 4; ++season)
-        WriteSeason(root, season);
-    Pictures(root);
+        jobs.push_back(std::async(std::launch::async, [&root, season] { WriteSeason(root, season); }));
+    jobs.push_back(std::async(std::launch::async, [&] { Pictures(root); }));
+    for (auto& job : jobs)
+        job.get();
 }
 
 } // namespace content

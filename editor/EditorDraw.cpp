@@ -102,6 +102,9 @@ void CLevelEditor::DrawLines()
     device->SetStreamSource(0, m_LineBatch.GetBuffer(), 0, sizeof(ColoredVertex));
     device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // The lines have no texture coordinates: a texture left on stage 0 (the cursor's, from the frame
+    // before) would be sampled at its corner and darken every line.
+    device->SetTexture(0, nullptr);
 
     const CVector2 s = m_Start;
     AddLine(CVector2(s.x - 1.0f, s.y + 1.0f), CVector2(s.x + 1.0f, s.y - 1.0f), kMarkerColor);

@@ -106,6 +106,31 @@ void BM_Init(benchmark::State& state)
 }
 BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 
+// The same with the folder's own pictures: the surface textures and the season's backdrops are decoded
+// at every load.
+void BM_LoadLevelWithPictures(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (bench.m_Level) {
+        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+        return;
+    }
+    CLevel level;
+    level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
+               &bench.m_Music);
+    const uint32_t index = uint32_t(state.range(0));
+    if (index >= level.m_LevelList.Count()) {
+        state.SkipWithError("the list has no level at this index");
+        return;
+    }
+    const char16_t* name = level.m_LevelList[index];
+    state.SetLabel(testsupport::Utf8(name));
+    level.LoadLevel(name);
+    for (auto _ : state)
+        level.LoadLevel(name);
+}
+BENCHMARK(BM_LoadLevelWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 void BM_LoadLevel(benchmark::State& state)
 {
     CLevel& level = TheBench().Level();

@@ -216,20 +216,44 @@ CVector2 CentreOfChild(CGuiWindow* window, uint32_t child)
     return CVector2(w.x + 10.0f + centre.x, w.y + 30.0f + centre.y);
 }
 
-Script& ClickChild(Script& script, const std::u16string& window, uint32_t child)
+Script& ClickAt(Script& script, std::function<CVector2(Turn&)> where)
 {
     auto target = std::make_shared<CVector2>();
     auto turns = std::make_shared<int>(0);
-    // Where the element is can only be known once the window is open: look it up, then move there.
-    script.Then([window, child, target](Turn& t) {
-        CGuiWindow* w = FindWindow(t.game, window);
-        EXPECT_NE(w, nullptr) << "no window " << testsupport::Utf8(window);
-        if (w)
-            *target = CentreOfChild(w, child);
+    // Where the element is can only be known once it is there: look it up, then move there.
+    script.Then([where = std::move(where), target](Turn& t) {
+        *target = where(t);
         return true;
     });
     script.Then([target, turns](Turn& t) { return StepCursorTowards(t, *target, *turns); });
     return script.Click(0);
+}
+
+Script& ClickChild(Script& script, const std::u16string& window, uint32_t child)
+{
+    return ClickAt(script, [window, child](Turn& t) {
+        CGuiWindow* w = FindWindow(t.game, window);
+        EXPECT_NE(w, nullptr) << "no window " << testsupport::Utf8(window);
+        return w ? CentreOfChild(w, child) : CVector2(512, 384);
+    });
+}
+
+Script& ClickLevelRow(Script& script, const std::u16string& level)
+{
+    return ClickAt(script, [level](Turn& t) {
+        CGuiWindow* w = t.game.GetLevelChoiceWindow();
+        CGuiListBox* list = t.game.GetLevelList();
+        EXPECT_TRUE(w && list) << "no level choice";
+        if (!w || !list)
+            return CVector2(512, 384);
+        uint32_t row = 0;
+        while (row < list->GetItemCount() && level != list->GetItem(row))
+            ++row;
+        EXPECT_LT(row, list->GetItemCount()) << "no row " << testsupport::Utf8(level);
+        const CVector4& r = list->GetRect();
+        const float step = list->GetRowHeight() + list->GetRowSpacing();
+        return CVector2(w->GetRect().x + 10.0f + r.x + 100.0f, w->GetRect().y + 30.0f + r.y + step * float(row) + step / 2.0f);
+    });
 }
 
 } // namespace gamerun

@@ -118,7 +118,11 @@ CGuiWindow* FindWindow(CGame& game, const std::u16string& title);
 // The screen point at the centre of a window's child (the content starts 10 right of and 30 below the
 // window's top left).
 CVector2 CentreOfChild(CGuiWindow* window, uint32_t child);
-// The screen point at the centre of the child of a window, found by the window's title, for a click.
+// A left click at a screen point found when the step begins.
+Script& ClickAt(Script& script, std::function<CVector2(Turn&)> where);
+// A left click on the child of a window, found by the window's title.
 Script& ClickChild(Script& script, const std::u16string& window, uint32_t child);
+// A left click on the row of the level-choice list that names the level.
+Script& ClickLevelRow(Script& script, const std::u16string& level);
 
 } // namespace gamerun

@@ -2,8 +2,6 @@
 // level files and their list), a level on a device with the game's lent objects around it, the test
 // clock, and frames of play driven by scripted key and mouse-button states.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <filesystem>

@@ -284,11 +284,17 @@ inline void WriteWorkingFolder()
     WriteList("");
 }
 
-// Copies a whole working folder (the game's default data) into the current folder.
+// Copies the game's data from a working folder (its "data/" and "levels/" folders and its shader files)
+// into the current folder.
 inline void CopyWorkingFolder(const std::filesystem::path& from)
 {
-    std::filesystem::copy(from, std::filesystem::current_path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    namespace fs = std::filesystem;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    for (const char* folder : { "data", "levels" })
+        fs::copy(from / folder, folder, options);
+    for (const auto& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            fs::copy_file(entry.path(), entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 // ---- The test base ----
