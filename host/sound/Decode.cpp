@@ -269,6 +269,34 @@ std::unique_ptr<Source> OpenWaveThroughSdl(const std::string& path, const WaveIn
 // ---------------------------------------------------------------------------------------------------------
 // MPEG audio, with its gapless length (encoder delay and padding taken off), read as it plays.
 
+// Whether the stream begins with a Xing or Info frame that gives the number of frames.
+bool HasFrameCount(const std::string& path)
+{
+    File file(path);
+    uint8_t head[10];
+    if (!file.Ok() || !file.ReadAt(0, head, sizeof(head)))
+        return false;
+    int64_t at = 0;
+    if (std::memcmp(head, "ID3", 3) == 0) {
+        at = 10 + ((int64_t(head[6] & 0x7F) << 21) | (int64_t(head[7] & 0x7F) << 14) | (int64_t(head[8] & 0x7F) << 7)
+                   | int64_t(head[9] & 0x7F));
+        if (head[5] & 0x10)
+            at += 10; // a footer
+    }
+    uint8_t frame[64];
+    if (!file.ReadAt(at, frame, sizeof(frame)) || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0)
+        return false;
+    const bool mpeg1 = (frame[1] & 0x18) == 0x18;
+    const bool mono = (frame[3] & 0xC0) == 0xC0;
+    const int side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const uint8_t* tag = frame + 4 + side;
+    if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0)
+        return false;
+    const uint32_t flags = uint32_t(tag[4]) << 24 | uint32_t(tag[5]) << 16 | uint32_t(tag[6]) << 8 | tag[7];
+    const uint32_t frames = uint32_t(tag[8]) << 24 | uint32_t(tag[9]) << 16 | uint32_t(tag[10]) << 8 | tag[11];
+    return (flags & 1) && frames > 0;
+}
+
 class MpegSource final : public Source {
 public:
     static std::unique_ptr<Source> Open(const std::string& path)
@@ -295,8 +323,10 @@ public:
         if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || channels != 2
             || encoding != MPG123_ENC_FLOAT_32 || rate < kMinRate || rate > kMaxRate)
             return nullptr;
-        // A scan of the frame headers (no decoding) gives the exact length.
-        mpg123_scan(h);
+        // An encoder's info frame that counts the frames gives the exact length; without one, a scan of the
+        // frame headers (no decoding) does.
+        if (!HasFrameCount(path))
+            mpg123_scan(h);
         const off_t length = mpg123_length(h);
         if (length <= 0)
             return nullptr;
