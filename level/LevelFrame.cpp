@@ -115,9 +115,9 @@ void CLevel::AnimateCreature(float dt)
     if (m_GroundTimer >= 0.0f) {
         m_AnimatedMesh.SetAnimation("TarvikWalking.dat");
         const float speed = Vector3Length(momentum);
-        // Paced by the creature's speed, not by the time step.
-        if (speed > 5.0f)
-            m_AnimatedMesh.Update(speed * 0.0005f);
+        // Paced by the creature's speed, not by the time step. At rest the frame stands, but it is still
+        // copied, so that the mesh holds a frame before it is first drawn.
+        m_AnimatedMesh.Update(speed > 5.0f ? speed * 0.0005f : 0.0f);
     } else {
         m_AnimatedMesh.SetAnimation("TarvikHanging.dat");
         m_AnimatedMesh.Update(dt);

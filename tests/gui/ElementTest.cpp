@@ -258,9 +258,13 @@ TEST_F(GuiTest, CloseButtonRemovesHidesOrDoesNothing)
     int destroyed = 0;
     auto* closing = AddWindow(CVector4(0, 0, 200, 100), u"Closing", true);
     closing->AddChild(new CountedLabel(CVector4(0, 0, 10, 10), &destroyed));
-    auto* hiding = AddWindow(CVector4(300, 0, 500, 100), u"Hiding", true);
+    // Like the editor's scheme window: hidden on close, with a command of its own (owned by the window).
+    Listener listener;
+    auto* hiding = new CGuiWindow(CVector4(300, 0, 500, 100), u"Hiding", true, new CGuiCallback(&listener, 600), false);
+    Top()->AddChild(hiding);
     *hiding->HideOnCloseFlag() = 1;
-    auto* fixed = AddWindow(CVector4(600, 0, 800, 100), u"Fixed", false);
+    auto* fixed = new CGuiWindow(CVector4(600, 0, 800, 100), u"Fixed", false, new CGuiCallback(&listener, 601), false);
+    Top()->AddChild(fixed);
     EXPECT_EQ(std::u16string(closing->GetCloseButton().GetCaption()), u"x");
     EXPECT_EQ(std::u16string(fixed->GetCloseButton().GetCaption()), u"o");
 
@@ -274,13 +278,19 @@ TEST_F(GuiTest, CloseButtonRemovesHidesOrDoesNothing)
     ClickAt(490, 10);
     EXPECT_EQ(Top()->GetChildCount(), 2u);
     EXPECT_FALSE(hiding->IsVisible());
+    ASSERT_EQ(listener.Ids(), std::vector<int> { 600 });
+    EXPECT_EQ(listener.calls[0].first, static_cast<CGuiElement*>(hiding));
     *hiding->VisibleFlag() = 1;
     EXPECT_TRUE(MoveTo(400, 50));
 
-    // The "o" does nothing.
+    // The "o" does nothing; closed by its owner, a window that is not closable only runs its command.
     ClickAt(790, 10);
     EXPECT_EQ(Top()->GetChildCount(), 2u);
     EXPECT_TRUE(fixed->IsVisible());
+    EXPECT_EQ(listener.Ids(), std::vector<int> { 600 });
+    fixed->OnClose();
+    EXPECT_EQ(Top()->GetChildCount(), 2u);
+    EXPECT_EQ(listener.Ids(), (std::vector<int> { 600, 601 }));
 }
 
 // The game's level choice: "Cancel" closes the window through a close callback, "Select" runs a command

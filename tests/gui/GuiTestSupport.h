@@ -82,8 +82,10 @@ protected:
         m_MouseManager = std::make_unique<CMouseManager>(1, &m_Mouse);
         // Sensitivity 0.5 with the acceleration base 1 doubles back to exactly one pixel per count.
         m_Cursor.Init(m_MouseManager->GetStream(0), CVector2(0.5f, 1.0f), CVector4(0, 0, 1024, 768), 0.1f);
-        m_Gui = std::make_unique<CGuiManager>();
-        m_Gui->Init(&m_D3D, &m_Cursor, m_Keyboard.GetKeyStates());
+        if (!m_SkipManager) {
+            m_Gui = std::make_unique<CGuiManager>();
+            m_Gui->Init(&m_D3D, &m_Cursor, m_Keyboard.GetKeyStates());
+        }
         m_Rec->ForgetLog();
     }
 
@@ -170,6 +172,7 @@ protected:
     std::unique_ptr<CMouseManager> m_MouseManager;
     CCursorController m_Cursor;
     std::unique_ptr<CGuiManager> m_Gui;
+    bool m_SkipManager = false;
 };
 
 } // namespace guitest
