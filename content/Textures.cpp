@@ -146,7 +146,7 @@ void StoneTextures(const std::string& root)
             const Colour dark { 0.16f, 0.15f, 0.13f, 1 };
             Colour col = Mix(stone, dark, mortar * 0.85f);
             // Lighter worn tops.
-            col = Scale(col, 0.9f + 0.15f * c.height.At(x, y));
+            col = Scale(col, 0.74f + 0.12f * c.height.At(x, y));
             albedo.At(x, y) = col;
         }
     WriteFile(root, "data/StoneAlbedo.png", albedo.Png(false));
@@ -638,8 +638,8 @@ void WriteSeason(const std::string& root, int season)
         far.Disc(770, 104, 22, Rgb(0x1A2448, 0.0f), true);
         Hills(far, 742, 0.78f, 0.14f, 2, 0x8898C0, 0x6A7AA0, 0);
         const auto ground = GroundLine(w, h, 743, 0.78f, 0.1f, 2);
-        Pines(mid, rng, ground, 34, 70, 0x16283A, 0xE8F0FF);
-        FillBelow(mid, ground, 0xD8E4F4, 0xA8B8D0, 744);
+        Pines(mid, rng, ground, 34, 70, 0x16283A, 0xC8D8F0);
+        FillBelow(mid, ground, 0xB8C8E0, 0x8898B8, 744);
         for (int i = 0; i < 420; ++i) {
             const float x = float(rng.Range(0, w)), y = float(rng.Range(0, h));
             const float r = float(rng.Range(0.8, 2.6));
