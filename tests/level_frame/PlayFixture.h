@@ -462,16 +462,23 @@ public:
 class PlayRig {
 public:
     // Expects the data and the level list in the current folder and a created device.
-    PlayRig(CD3DManager* manager, host::ScopedFakeClock* clock) : m_Manager(manager), m_Clock(clock)
+    // With lent key states and cursor the rig leaves the input to its owner (Play only advances the clock
+    // and runs the frame); without them it keeps its own, driven by Hold, Let, Button and Aim.
+    PlayRig(CD3DManager* manager, host::ScopedFakeClock* clock, CKeyStates* lentKeys = nullptr,
+            PlacedCursor* lentCursor = nullptr)
+        : m_Manager(manager), m_Clock(clock), m_LentKeys(lentKeys), m_LentCursor(lentCursor)
     {
         m_CursorTexture.Load(manager->GetDevice(), u"data/cursor.png", 0);
-        m_Cursor.Init(manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                      CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-        m_Cursor.Place(512, 384);
+        if (!lentCursor) {
+            m_Cursor.Init(manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
+                          CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+            m_Cursor.Place(512, 384);
+        }
         m_Props.GetMesh(manager, u"Rock.tarvikprop");
         m_Props.CreateResources(manager);
         m_Level = std::make_unique<CLevel>();
-        m_Level->Init(nullptr, manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+        m_Level->Init(nullptr, manager, &m_CursorTexture, lentCursor ? lentCursor : &m_Cursor,
+                      lentKeys ? lentKeys : &m_Keys, &m_Props, &m_Music);
     }
     ~PlayRig()
     {
@@ -496,7 +503,14 @@ public:
         m_Cursor.Place(512.0f + dx / l * distance, 384.0f - dy / l * distance);
     }
 
-    // One frame of the game after `ms` milliseconds: the input, then the frame of play.
+    // After `ms` milliseconds, the frame of play alone.
+    int32_t Play(uint32_t ms = 16)
+    {
+        m_Clock->Advance(ms);
+        return m_Level->Frame();
+    }
+
+    // One frame of the game after `ms` milliseconds: the rig's own input, then the frame of play.
     int32_t Frame(uint32_t ms = 16)
     {
         m_Clock->Advance(ms);
@@ -524,6 +538,8 @@ public:
 private:
     CD3DManager* m_Manager;
     host::ScopedFakeClock* m_Clock;
+    CKeyStates* m_LentKeys;
+    PlacedCursor* m_LentCursor;
     CTexture m_CursorTexture;
     PlacedCursor m_Cursor;
     MouseState m_Mouse {};
