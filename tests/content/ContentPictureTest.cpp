@@ -92,9 +92,14 @@ TEST_F(ContentPictureTest, EveryLevelShowsItsBackdropBlocksAndCreature)
     m_Props.CreateResources(&m_Manager);
     CLevel level;
     level.Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
-    const std::pair<const char16_t*, const char*> levels[] = {
-        { u"01_Meadow.lvl", "meadow" }, { u"02_Orchard.lvl", "orchard" }, { u"03_Windy.lvl", "windy" }, { u"04_Frost.lvl", "frost" } };
-    for (const auto& [file, name] : levels) {
+    struct Shot {
+        const char16_t* file;
+        const char* name;
+        float exitX, exitY;
+    };
+    const Shot levels[] = { { u"01_Meadow.lvl", "meadow", 355, 15 }, { u"02_Orchard.lvl", "orchard", 345, 3 },
+                            { u"03_Windy.lvl", "windy", 385, 3 }, { u"04_Frost.lvl", "frost", 460, 3 } };
+    for (const auto& [file, name, exitX, exitY] : levels) {
         SCOPED_TRACE(name);
         level.LoadLevel(file);
         uint8_t keys[256] = {};
@@ -127,6 +132,16 @@ TEST_F(ContentPictureTest, EveryLevelShowsItsBackdropBlocksAndCreature)
         EXPECT_GT(luminance(floor), 20.0);
         EXPECT_LT(luminance(floor), 235.0);
         EXPECT_GT(std::fabs(sky[0] - floor[0]) + std::fabs(sky[1] - floor[1]) + std::fabs(sky[2] - floor[2]), 30.0);
+
+        // The view by the exit, with its arch: the creature is put down a little before it.
+        level.m_Creature->m_Position.x = exitX - 15.0f;
+        level.m_Creature->m_Position.y = exitY + 1.0f;
+        for (int frame = 0; frame < 30; ++frame) {
+            clock.Advance(16);
+            m_Keys.Update(keys);
+            ASSERT_EQ(level.Frame(), kFrameNormal);
+        }
+        Save(std::string("level-") + name + "-exit.png");
     }
     level.ReleaseResources();
 }
