@@ -68,9 +68,9 @@ void CLevelEditor::Draw()
 
     D3DXMATRIX world, view, projection;
     D3DXMatrixTranslation(&world, 0.0f, 0.0f, 0.0f);
-    const D3DXVECTOR3 eye(m_Camera.x, m_Camera.y, -m_Camera.z);
-    const D3DXVECTOR3 at(m_Camera.x, m_Camera.y, 0.0f);
-    const D3DXVECTOR3 up(0.0f, 10.0f, 0.0f);
+    const D3DXVECTOR3 eye { m_Camera.x, m_Camera.y, -m_Camera.z };
+    const D3DXVECTOR3 at { m_Camera.x, m_Camera.y, 0.0f };
+    const D3DXVECTOR3 up { 0.0f, 10.0f, 0.0f };
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     D3DXMatrixPerspectiveFovLH(&projection, 1.0995574f, 4.0f / 3.0f, 1.0f, m_Camera.z + 200.0f);
     device->SetTransform(D3DTS_WORLD, &world);

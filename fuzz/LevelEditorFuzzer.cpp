@@ -1,0 +1,40 @@
+// A level file through the editor's whole loader: CLevelEditor::LoadLevel reads it into the editable
+// level, asks the prop library for its props and builds every shape anew from its outline.
+#include "FuzzSupport.h"
+
+#include <filesystem>
+
+#include "LevelEditor.h"
+#include "PropLibrary.h"
+#include "Texture.h"
+
+namespace {
+
+struct Editor {
+    CTexture cursorTexture;
+    CPropLibrary props;
+    CLevelEditor editor;
+
+    Editor()
+    {
+        fuzzsupport::EnterWorkingFolder();
+        CD3DManager& manager = fuzzsupport::Manager();
+        for (const auto& entry : std::filesystem::directory_iterator("data"))
+            if (entry.path().extension() == ".tarvikprop")
+                props.GetMesh(&manager, entry.path().filename().u16string().c_str());
+        props.CreateResources(&manager);
+        // No cursor and no keys: the menus take no input, which loading does not need.
+        editor.Init(nullptr, &manager, &cursorTexture, nullptr, nullptr, &props);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Editor* editor = new Editor();
+    fuzzsupport::WriteFile("levels/fuzz.lvl", data, size);
+    editor->editor.SetLevelFileName(u"fuzz.lvl");
+    fuzzsupport::Loads([&] { editor->editor.LoadLevel(); });
+    return 0;
+}
