@@ -26,9 +26,27 @@ struct FakeWindowDesc {
     bool GetStartupFlag() const { return false; }
 };
 
+// Every picture of "data/" replaced by the smallest one of its kind: the targets whose input is not a
+// picture load the season's and the props' pictures with every input, which would slow them down tenfold.
+inline void UseSmallestPictures()
+{
+    namespace fs = std::filesystem;
+    for (const char* ext : { ".png", ".jpg", ".tga", ".bmp" }) {
+        fs::path smallest;
+        for (const auto& entry : fs::directory_iterator("data"))
+            if (entry.path().extension() == ext && (smallest.empty() || entry.file_size() < fs::file_size(smallest)))
+                smallest = entry.path();
+        if (smallest.empty())
+            continue;
+        for (const auto& entry : fs::directory_iterator("data"))
+            if (entry.path().extension() == ext && entry.path() != smallest)
+                fs::copy_file(smallest, entry.path(), fs::copy_options::overwrite_existing);
+    }
+}
+
 // Makes a fresh folder under the temporary folder the current folder, copies the game's "data/" and
 // "levels/" folders and its shader files into it, and removes it again at exit. Once per process.
-inline void EnterWorkingFolder()
+inline void EnterWorkingFolder(bool smallestPictures = false)
 {
     namespace fs = std::filesystem;
     static bool entered = false;
@@ -49,6 +67,8 @@ inline void EnterWorkingFolder()
         if (entry.is_regular_file() && entry.path().extension() == ".txt")
             fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
     fs::current_path(folder);
+    if (smallestPictures)
+        UseSmallestPictures();
     std::atexit([] {
         std::error_code ignored;
         fs::current_path(fs::temp_directory_path(), ignored);

@@ -17,7 +17,7 @@ struct Editor {
 
     Editor()
     {
-        fuzzsupport::EnterWorkingFolder();
+        fuzzsupport::EnterWorkingFolder(true);
         CD3DManager& manager = fuzzsupport::Manager();
         for (const auto& entry : std::filesystem::directory_iterator("data"))
             if (entry.path().extension() == ".tarvikprop")

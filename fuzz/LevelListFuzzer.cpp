@@ -22,7 +22,7 @@ struct Play {
 
     Play()
     {
-        fuzzsupport::EnterWorkingFolder();
+        fuzzsupport::EnterWorkingFolder(true);
         host::CoInitialize(nullptr);
         CD3DManager& manager = fuzzsupport::Manager();
         for (const auto& entry : std::filesystem::directory_iterator("data"))

@@ -23,7 +23,7 @@ struct Play {
 
     Play()
     {
-        fuzzsupport::EnterWorkingFolder();
+        fuzzsupport::EnterWorkingFolder(true);
         host::CoInitialize(nullptr);
         CD3DManager& manager = fuzzsupport::Manager();
         // The prop library as the game fills it: every prop file of "data/", then the shared resources.

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::u16string neighbour = [] {
-        fuzzsupport::EnterWorkingFolder();
+        fuzzsupport::EnterWorkingFolder(true);
         std::u16string name;
         for (const auto& entry : std::filesystem::directory_iterator("data"))
             if (entry.path().extension() == ".tarvikprop" && (name.empty() || entry.path().filename().u16string() < name))

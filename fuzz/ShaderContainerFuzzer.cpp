@@ -1,5 +1,6 @@
-// Compiled shader code as the intro hands it over (its words with one end token appended), read by the
-// device stand-in's shader container reader when a pixel or a vertex shader is created from it.
+// Compiled shader code as the intro hands it over (its words with one end token appended, and only once
+// no comment reaches past them), read by the device stand-in's shader container reader, with the length
+// and then, as the device reads it, without, when a pixel or a vertex shader is created from it.
 #include "FuzzSupport.h"
 
 #include <cstring>
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<host::DWORD> words(size / 4 + 1);
     std::memcpy(words.data(), data, size / 4 * 4);
     words.back() = host::kShaderEndToken;
-    host::ParseShaderContainer(words.data(), words.size());
+    if (!host::ParseShaderContainer(words.data(), words.size()))
+        return 0;
     for (bool pixel : { true, false }) {
         CShaderHandle handle;
         fuzzsupport::Loads([&] {

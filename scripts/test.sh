@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test; tests that need a display get an Xvfb of their own when none is set.
-# With CI=true (or --sanitize) the tests run a second time in a build with ASan and UBSan.
+# With CI=true (or --sanitize) the tests run a second time in a build with ASan and UBSan, and then every
+# fuzz target runs for a short while (TARVIK_FUZZ_SECONDS, 20 by default) on the default data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,4 +39,7 @@ if ((sanitize)); then
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_suite build-sanitize -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+fi
+if ((sanitize)); then
+  bash scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-20}"
 fi

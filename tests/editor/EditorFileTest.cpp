@@ -337,8 +337,16 @@ TEST_F(EditorFileTest, AFailedSaveLeavesTheOldLevelAndNoTemporaryFile)
         EXPECT_EQ(ReadFileBytes("levels/Keep.lvl"), before) << c.what;
         EXPECT_EQ(LevelFolder(), std::vector<std::string> { "Keep.lvl" }) << c.what;
     }
-    // Once the disk behaves, the save goes through.
     CFileStream::FailForTesting(CFileStream::Fault::None);
+    {
+        // A disk that is really full: the temporary file is the system's always-full device.
+        std::filesystem::create_symlink("/dev/full", "levels/Keep.lvl.tmp");
+        const std::u16string text = ThrownText([&] { m_Editor->SaveLevel(); });
+        EXPECT_EQ(text.rfind(u"File problem", 0), 0u) << "a full disk: " << testsupport::Utf8(text);
+        EXPECT_EQ(ReadFileBytes("levels/Keep.lvl"), before) << "a full disk";
+        EXPECT_EQ(LevelFolder(), std::vector<std::string> { "Keep.lvl" }) << "a full disk";
+    }
+    // Once the disk behaves, the save goes through.
     m_Editor->SaveLevel();
     EXPECT_NE(ReadFileBytes("levels/Keep.lvl"), before);
     EXPECT_EQ(LevelFolder(), std::vector<std::string> { "Keep.lvl" });
