@@ -1,15 +1,25 @@
-// The level list: "levels/list" read by a level's Init as the game does, then the first names it gives
-// loaded as levels, so that names from the list reach the path rule and the level reader.
-#include "FuzzSupport.h"
-
+// The level list: "levels/list" read by the level's list reader, which Init runs (here on a level that
+// was initialised once, so that each input costs the reading and not the level's resources), then the
+// first names it gives loaded as the game walks the list, so that names from the list reach the path rule
+// and the level reader.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
 
 #include "Cursor.h"
 #include "Keyboard.h"
-#include "Level.h"
 #include "MediaPlayer.h"
 #include "PropLibrary.h"
 #include "sound/Com.h"
+// The list reader is the level's own; a harness of its own reaches it.
+#define private public
+#include "Level.h"
+#undef private
 
 namespace {
 
@@ -19,6 +29,7 @@ struct Play {
     CKeyStates keys;
     CPropLibrary props;
     CMediaPlayer music;
+    CLevel level;
 
     Play()
     {
@@ -29,6 +40,7 @@ struct Play {
             if (entry.path().extension() == ".tarvikprop")
                 props.GetMesh(&manager, entry.path().filename().u16string().c_str());
         props.CreateResources(&manager);
+        level.Init(nullptr, &manager, &cursorTexture, &cursor, &keys, &props, &music);
     }
 };
 
@@ -37,12 +49,13 @@ struct Play {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Play* play = new Play();
+    CLevel& level = play->level;
     fuzzsupport::WriteFile("levels/list", data, size);
-    CLevel level;
-    if (!fuzzsupport::Loads([&] {
-            level.Init(nullptr, &fuzzsupport::Manager(), &play->cursorTexture, &play->cursor, &play->keys,
-                       &play->props, &play->music);
-        }))
+    for (char16_t* name : level.m_LevelList)
+        delete[] name;
+    level.m_LevelList.Clear();
+    level.SetLevelName(nullptr);
+    if (!fuzzsupport::Loads([&] { level.ReadLevelList(); }))
         return 0;
     // The way the game walks the list: the first level, then each next one, a few of them.
     for (int i = 0; i < 3; ++i) {

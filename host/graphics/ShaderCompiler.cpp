@@ -716,6 +716,106 @@ std::string WithoutEffectSyntax(std::string text)
     return text;
 }
 
+// A global declared twice with different types: glslang's HLSL front end fails on it (it reaches for a
+// uniform block it has not made) instead of reporting it, so it is found here first. Looks at declarations
+// outside braces only, and gives the name and the line of the second declaration.
+bool GlobalRedeclaredWithOtherType(const std::string& text, std::string& name, int& line)
+{
+    std::map<std::string, std::string> types;
+    auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto identifiers = [&](const std::string& s) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < s.size();) {
+            if (!identifierChar(s[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < s.size() && identifierChar(s[j]))
+                ++j;
+            out.push_back(s.substr(i, j - i));
+            i = j;
+        }
+        return out;
+    };
+    // One statement ended by a semicolon outside braces: `type name [: ...] [= ...], name ...`.
+    auto declare = [&](const std::string& statement) {
+        std::vector<std::string> parts;
+        int nesting = 0;
+        std::string part;
+        for (char c : statement) {
+            nesting += (c == '(' || c == '<') - (c == ')' || c == '>');
+            if (c == ',' && nesting == 0) {
+                parts.push_back(part);
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        parts.push_back(part);
+        std::string type;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const std::string head = parts[k].substr(0, parts[k].find_first_of(":=["));
+            if (head.find('(') != std::string::npos)
+                return false; // a function's declaration
+            std::vector<std::string> words = identifiers(head);
+            if (words.empty() || (k == 0 && words.size() < 2))
+                return false;
+            const std::string declared = words.back();
+            if (k == 0) {
+                words.pop_back();
+                for (const std::string& w : words)
+                    type += w + " ";
+            }
+            const auto known = types.find(declared);
+            if (known != types.end() && known->second != type) {
+                name = declared;
+                return true;
+            }
+            types.emplace(declared, type);
+        }
+        return false;
+    };
+    std::string statement;
+    int depth = 0, current = 1, statementLine = 1;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (text.compare(i, 2, "//") == 0 || (c == '#' && statement.find_first_not_of(" \t\r\n") == std::string::npos)) {
+            while (i + 1 < n && text[i + 1] != '\n')
+                ++i;
+            continue;
+        }
+        if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = text.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? n : end + 2;
+            current += int(std::count(text.begin() + long(i), text.begin() + long(stop), '\n'));
+            i = stop - 1;
+            continue;
+        }
+        if (c == '\n')
+            ++current;
+        if (c == '{') {
+            ++depth;
+            statement.clear();
+        } else if (c == '}') {
+            depth = std::max(0, depth - 1);
+            statement.clear();
+        } else if (depth == 0 && c == ';') {
+            if (declare(statement)) {
+                line = statementLine;
+                return true;
+            }
+            statement.clear();
+        } else if (depth == 0) {
+            if (statement.find_first_not_of(" \t\r\n") == std::string::npos)
+                statementLine = current;
+            statement += c;
+        }
+    }
+    return false;
+}
+
 bool StageOf(LPCSTR profile, EShLanguage& stage, bool& pixel)
 {
     if (!profile)
@@ -747,6 +847,14 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
         if (errors)
             *errors = TextBuffer(name + ": error: unknown profile or entry point\n");
         return D3DERR_INVALIDCALL;
+    }
+    std::string redeclared;
+    int redeclaredLine = 0;
+    if (GlobalRedeclaredWithOtherType(source, redeclared, redeclaredLine)) {
+        if (errors)
+            *errors = TextBuffer(name + "(" + std::to_string(redeclaredLine) + "): error X3003: redefinition of '"
+                                 + redeclared + "'\n");
+        return E_FAIL;
     }
     static const bool initialised = glslang::InitializeProcess();
     (void)initialised;

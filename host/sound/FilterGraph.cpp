@@ -13,10 +13,17 @@ namespace {
 
 constexpr int64_t kUnitsPerSecond = 10'000'000;
 
-REFERENCE_TIME FramesToTime(int64_t frames) { return frames * kUnitsPerSecond / kMixRate; }
+// Whole seconds and the rest apart, so that the length a damaged header claims cannot overflow the product.
+REFERENCE_TIME FramesToTime(int64_t frames)
+{
+    return frames / kMixRate * kUnitsPerSecond + frames % kMixRate * kUnitsPerSecond / kMixRate;
+}
 
 // The nearest frame; FramesToTime followed by this gives the same frame back.
-int64_t TimeToFrames(REFERENCE_TIME time) { return (time * kMixRate + kUnitsPerSecond / 2) / kUnitsPerSecond; }
+int64_t TimeToFrames(REFERENCE_TIME time)
+{
+    return time / kUnitsPerSecond * kMixRate + (time % kUnitsPerSecond * kMixRate + kUnitsPerSecond / 2) / kUnitsPerSecond;
+}
 
 
 // One object behind the three interfaces, with one reference count.

@@ -261,6 +261,27 @@ TEST(ShaderCompiler, WarningsAndErrorsComeBackAsMessages)
     EXPECT_TRUE(FAILED(p.hr));
 }
 
+TEST(ShaderCompiler, AGlobalRedeclaredWithAnotherTypeIsAnError)
+{
+    // The HLSL front end underneath would crash on these; the compiler reports them instead.
+    const std::string entry = "\nfloat4 PixelShader() : COLOR { return 0; }\n";
+    for (const auto& [source, name] : { std::pair { "float4 ma;float ma;", "ma" },
+                                        std::pair { "sampler2D s : register(s0);\n// s\nfloat s;", "s" },
+                                        std::pair { "float4 a, b;\nfloat3 b = 1;", "b" } }) {
+        SCOPED_TRACE(source);
+        const Result r = CompileText(source + entry, "PixelShader", "ps_2_0");
+        EXPECT_TRUE(FAILED(r.hr));
+        EXPECT_NE(r.messages.find(std::string("redefinition of '") + name + "'"), std::string::npos) << r.messages;
+        EXPECT_TRUE(r.code.empty());
+    }
+    // Locals, members, parameters and functions of the same name as a global are no redefinition.
+    const Result fine = CompileText("struct S { float2 a; };\nfloat4 a : register(c0);\n"
+                                    "float f(float a) { return a; }\n"
+                                    "float4 PixelShader() : COLOR { float3 a = 1; return f(a.x); }\n",
+                                    "PixelShader", "ps_2_0");
+    EXPECT_EQ(fine.hr, S_OK) << fine.messages;
+}
+
 TEST(ShaderCompiler, FromFileAcceptsBackslashesAndReportsMissingFiles)
 {
     testsupport::TempDir dir;

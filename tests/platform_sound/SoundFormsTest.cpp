@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 
 #include "SoundFiles.h"
 #include "TestSupport.h"
@@ -295,6 +297,34 @@ TEST_F(SoundForms, ChunksThatRunPastTheFileAndImpossibleRatesAreRefused)
         Graph graph(path);
         EXPECT_EQ(graph.rendered, VFW_E_UNSUPPORTED_STREAM);
     }
+}
+
+TEST_F(SoundForms, AnMp3ThatClaimsBillionsOfFramesSeeksWithoutOverflow)
+{
+    // The Info tag's frame count, raised to 0x7FFFFFFF frames of 1152 samples: a length of some 2.5e12
+    // frames, whose time in 100 ns units overflows a product taken before the division.
+    const std::string path = dir.File("claims.mp3");
+    soundfiles::WriteMp3(path, soundfiles::Tone(44100, 44100, 1, 440.0), 44100, 64);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t tag = bytes.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    bytes[tag + 8] = '\x7F';
+    bytes[tag + 9] = bytes[tag + 10] = bytes[tag + 11] = '\xFF';
+    WriteFile(path, bytes);
+    Graph graph(path);
+    ASSERT_EQ(graph.rendered, S_OK);
+    const LONGLONG stop = graph.Stop();
+    EXPECT_GT(stop, LONGLONG(1) << 40);
+    graph.Seek(stop / 2);
+    EXPECT_GT(graph.Current(), stop / 4);
+    graph.Seek(0);
+    EXPECT_EQ(graph.Current(), 0);
+    graph.Seek(std::numeric_limits<LONGLONG>::max());
+    EXPECT_EQ(graph.Current(), stop);
 }
 
 } // namespace
