@@ -132,26 +132,36 @@ bool CVertexShape::Collide(CCollisionShape* other, CBody* self, CBody* otherBody
     const uint32_t count = m_World.Count();
     const Element* world = m_World.begin();
 
-    // The unit inward normal of every edge, which the direction filter compares with the vertex's unit
-    // directions; made once per edge, and only when some vertex has a direction.
-    constexpr uint32_t kLocalNormals = 32;
-    CVector2 localNormals[kLocalNormals];
-    std::vector<CVector2> moreNormals;
-    const CVector2* normals = nullptr;
-    for (uint32_t i = 0; i < count && !normals; ++i) {
-        if (IsZero(world[i].m_FirstDirection.XY()) && IsZero(world[i].m_SecondDirection.XY()))
-            continue;
-        CVector2* out = localNormals;
-        if (edgeCount > kLocalNormals) {
-            moreNormals.resize(edgeCount);
-            out = moreNormals.data();
-        }
-        for (uint32_t e = 0; e < edgeCount; ++e) {
-            const CVector3& d = edges[e].m_OffsetLine.m_Direction;
-            out[e] = exactmath::Unit(CVector2(d.y, -d.x));
-        }
-        normals = out;
+    // The unit inward normal of an edge, which the direction filter compares with the vertex's unit
+    // directions, is made when first needed.
+    constexpr uint32_t kLocalEdges = 32;
+    struct Normal {
+        float x, y;
+    };
+    Normal localNormals[kLocalEdges];
+    bool localReady[kLocalEdges];
+    std::vector<Normal> moreNormals;
+    std::vector<char> moreReady;
+    Normal* normals = localNormals;
+    bool* ready = localReady;
+    if (edgeCount > kLocalEdges) {
+        moreNormals.resize(edgeCount);
+        moreReady.assign(edgeCount, 0);
+        normals = moreNormals.data();
+        ready = reinterpret_cast<bool*>(moreReady.data());
+    } else {
+        for (uint32_t e = 0; e < edgeCount; ++e)
+            localReady[e] = false;
     }
+    auto normalOf = [&](uint32_t e) {
+        if (!ready[e]) {
+            const CVector3& d = edges[e].m_OffsetLine.m_Direction;
+            const CVector2 n = exactmath::Unit(CVector2(d.y, -d.x));
+            normals[e] = { n.x, n.y };
+            ready[e] = true;
+        }
+        return CVector2(normals[e].x, normals[e].y);
+    };
 
     const float none = 1e8f;
     for (uint32_t i = 0; i < count; ++i) {
@@ -160,28 +170,40 @@ bool CVertexShape::Collide(CCollisionShape* other, CBody* self, CBody* otherBody
         const CVector2 d1 = vertex.m_FirstDirection.XY();
         const CVector2 d2 = vertex.m_SecondDirection.XY();
         const bool hasFirst = !IsZero(d1), hasSecond = !IsZero(d2);
-        const CVector2 u1 = hasFirst ? exactmath::Unit(d1) : CVector2();
-        const CVector2 u2 = hasSecond ? exactmath::Unit(d2) : CVector2();
-        float best = none;
-        const CLine2* bestLine = nullptr;
+        // A vertex outside any offset line gives no contact, whatever the edges before that one gave: look for
+        // such a line first, and weigh the edges only for a vertex inside all of them.
         bool outside = false;
         for (uint32_t e = 0; e < edgeCount; ++e) {
-            const CLine2& line = edges[e].m_OffsetLine;
-            if (exactmath::SideOf(line, p)) {
+            if (exactmath::SideOf(edges[e].m_OffsetLine, p)) {
                 outside = true;
                 break;
             }
-            if (hasFirst && AngleIsNegative(u1, normals[e]))
-                continue;
-            if (hasSecond && AngleIsPositive(u2, normals[e]))
-                continue;
+        }
+        if (outside)
+            continue;
+        CVector2 u1, u2;
+        if (hasFirst)
+            u1 = exactmath::Unit(d1);
+        if (hasSecond)
+            u2 = exactmath::Unit(d2);
+        float best = none;
+        const CLine2* bestLine = nullptr;
+        for (uint32_t e = 0; e < edgeCount; ++e) {
+            const CLine2& line = edges[e].m_OffsetLine;
+            if (hasFirst || hasSecond) {
+                const CVector2 n = normalOf(e);
+                if (hasFirst && AngleIsNegative(u1, n))
+                    continue;
+                if (hasSecond && AngleIsPositive(u2, n))
+                    continue;
+            }
             const float value = ContactValue(p, line);
             if (value < best) {
                 best = value;
                 bestLine = &line;
             }
         }
-        if (outside || best == none)
+        if (best == none)
             continue;
         Contact contact { self, otherBody, p, bestLine->Direction() };
         if (!self->m_AcceptContactsWithoutAsking && !self->OnCollision(false, otherBody, &contact))
