@@ -5,6 +5,32 @@
 #include "Paths.h"
 #include "core/Files.h"
 
+namespace {
+
+CFileStream::Fault g_Fault = CFileStream::Fault::None;
+uint32_t g_FaultSkip = 0;
+
+// True when a fault of this kind was asked for and is due now.
+bool FaultDue(CFileStream::Fault kind)
+{
+    if (g_Fault != kind)
+        return false;
+    if (g_FaultSkip > 0) {
+        --g_FaultSkip;
+        return false;
+    }
+    g_Fault = CFileStream::Fault::None;
+    return true;
+}
+
+} // namespace
+
+void CFileStream::FailForTesting(Fault fault, uint32_t skip)
+{
+    g_Fault = fault;
+    g_FaultSkip = skip;
+}
+
 CFileStream::CFileStream(const char* path, int mode)
 {
     const bool write = mode == ModeWrite;
@@ -59,7 +85,7 @@ void CFileStream::FlushWriteBuffer()
 {
     if (!m_WriteBuffer || m_WriteFill == 0)
         return;
-    if (sputn(m_WriteBuffer, m_WriteFill) != std::streamsize(m_WriteFill))
+    if (FaultDue(Fault::Write) || sputn(m_WriteBuffer, m_WriteFill) != std::streamsize(m_WriteFill))
         m_WriteFailed = true;
 }
 
@@ -67,9 +93,9 @@ bool CFileStream::Close()
 {
     if (!is_open())
         return !m_WriteFailed;
-    if (pubsync() != 0)
+    if (pubsync() != 0 || FaultDue(Fault::Flush))
         m_WriteFailed = true;
-    if (!close())
+    if (!close() || FaultDue(Fault::Close))
         m_WriteFailed = true;
     return !m_WriteFailed;
 }

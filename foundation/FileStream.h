@@ -34,6 +34,12 @@ public:
     // Hands the standard buffer's bytes to the file and closes it; false when anything failed.
     bool Close();
 
+    // For tests of writers that must survive a failing disk: the next hand-over of that kind, after
+    // `skip` successful ones, fails as the file system would have failed it. Write is a block handed
+    // over by FlushWriteBuffer, Flush the standard buffer's sync in Close, Close the closing itself.
+    enum class Fault : uint8_t { None, Write, Flush, Close };
+    static void FailForTesting(Fault fault, uint32_t skip = 0);
+
 private:
     uint32_t m_Length = 0;
     char* m_WriteBuffer = nullptr;

@@ -37,6 +37,13 @@ void CVector2::SetLength(float len)
 
 float CVector2::AngleTo(const CVector2& other) const
 {
+    // Vectors pointing the same way are 0 apart, though the dot of their unit copies may round below 1.
+    // The products of two floats are exact in double, so the cross product below is 0 only for
+    // parallel vectors.
+    const double exactCross = double(x) * double(other.y) - double(y) * double(other.x);
+    const double exactDot = double(x) * double(other.x) + double(y) * double(other.y);
+    if (exactCross == 0.0 && exactDot > 0.0)
+        return -0.0f;
     CVector2 a = *this, b = other;
     a.SetLength(1.0f);
     b.SetLength(1.0f);

@@ -76,7 +76,8 @@ uint32_t CSerializer::ReadLine(char* buffer, uint32_t max, char delimiter)
 
 char16_t* CSerializer::ReadWideString()
 {
-    uint32_t n = 0;
+    // Five groups hold 35 bits: a length of 2^32 or more is as impossible as a sixth group.
+    uint64_t length = 0;
     uint32_t shift = 0;
     for (int group = 0;; ++group) {
         if (group == 5)
@@ -84,11 +85,14 @@ char16_t* CSerializer::ReadWideString()
         uint8_t b = 0;
         if (m_Stream->ReadBytes(&b, 1) == 0)
             ThrowFileProblem();
-        n += uint32_t(b & 127) << shift;
+        length += uint64_t(b & 127) << shift;
         shift += 7;
         if (!(b & 128))
             break;
     }
+    if (length > 0xFFFFFFFFu)
+        ThrowFileProblem();
+    const uint32_t n = uint32_t(length);
     if (uint64_t(n) * 2 > m_Stream->Remaining())
         ThrowFileProblem();
     char16_t* s = new char16_t[size_t(n) + 1];

@@ -356,6 +356,8 @@ struct HostTextDraw {
 
 class IDirect3DDevice9 : public IUnknown {
 public:
+    // The capabilities of the adapter the device runs on, as IDirect3D9::GetDeviceCaps gives them.
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
     virtual HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) = 0;

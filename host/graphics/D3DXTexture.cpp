@@ -1,4 +1,4 @@
-// Textures from image files (.jpg, .png, .tga, .bmp, decoded by stb_image) and empty textures.
+// Textures from image files (.jpg, .png, .tga, .bmp) and empty textures.
 // An image is stretched to the next powers of two (bilinear), and the mip levels below it are 2 x 2 box
 // averages of the level above, as the platform's default filters do.
 #include <algorithm>
@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include <stb_image.h>
-
 #include "D3DX9.h"
+#include "ImageDecode.h"
 #include "core/Files.h"
 
 namespace host {
@@ -95,32 +94,35 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
     if (!device || !data || size == 0)
         return D3DERR_INVALIDCALL;
 
-    const auto* bytes = static_cast<const stbi_uc*>(data);
-    const int length = int(std::min<UINT>(size, 0x7FFFFFFF));
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || w <= 0 || h <= 0)
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    ImageHeader header;
+    if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
         return D3DXERR_INVALIDDATA;
 
-    const UINT targetWidth = (width == 0 || width == D3DX_DEFAULT) ? NextPowerOfTwo(UINT(w)) : width;
-    const UINT targetHeight = (height == 0 || height == D3DX_DEFAULT) ? NextPowerOfTwo(UINT(h)) : height;
+    // Sizes are settled from the header, before any pixel is decoded.
+    const UINT targetWidth = (width == 0 || width == D3DX_DEFAULT) ? NextPowerOfTwo(header.width) : width;
+    const UINT targetHeight = (height == 0 || height == D3DX_DEFAULT) ? NextPowerOfTwo(header.height) : height;
+    D3DCAPS9 caps {};
+    if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
+        caps.MaxTextureWidth = caps.MaxTextureHeight = 8192;
+    if (targetWidth > caps.MaxTextureWidth || targetHeight > caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
     if (uint64_t(targetWidth) * targetHeight > (uint64_t(1) << 26)) // 8192 x 8192
         return D3DERR_INVALIDCALL;
 
-    const bool hasAlpha = channels == 2 || channels == 4;
     if (format == D3DFMT_UNKNOWN)
-        format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        format = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)
         return D3DERR_INVALIDCALL;
 
     Image image;
     {
-        stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
-        if (!pixels)
+        DecodedImage decoded;
+        if (!DecodeImage(bytes, size, decoded) || decoded.width != header.width || decoded.height != header.height)
             return D3DXERR_INVALIDDATA;
-        image.width = UINT(w);
-        image.height = UINT(h);
-        image.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-        stbi_image_free(pixels);
+        image.width = decoded.width;
+        image.height = decoded.height;
+        image.rgba = std::move(decoded.rgba);
     }
     image = Stretch(image, targetWidth, targetHeight);
 

@@ -52,6 +52,14 @@ bool ValidPrimitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && t
 
 class DeviceImpl final : public Device {
 public:
+    // Not recorded: it changes nothing and the texture loader asks it on every load.
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override
+    {
+        if (!caps)
+            return D3DERR_INVALIDCALL;
+        *caps = CurrentCaps();
+        return D3D_OK;
+    }
     DeviceImpl(HWND focusWindow, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& parameters)
     {
         m_FocusWindow = focusWindow;

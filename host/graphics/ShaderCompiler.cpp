@@ -1,6 +1,7 @@
 // HLSL compiled at run time: glslang's HLSL front end turns the text into SPIR-V, which is framed with its
 // semantic table in the compiled-code container. Any message of the compiler, warnings included, is handed
 // back in the error buffer.
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -49,6 +50,16 @@ ID3DXBuffer* WordBuffer(const std::vector<uint32_t>& words)
 // SPIR-V opcodes, decorations and storage classes read here.
 enum : uint32_t {
     OpName = 5,
+    OpMemberName = 6,
+    OpFunction = 54,
+    OpFunctionCall = 57,
+    OpLoad = 61,
+    OpStore = 62,
+    OpCopyMemory = 63,
+    OpAccessChain = 65,
+    OpInBoundsAccessChain = 66,
+    OpPtrAccessChain = 67,
+    OpCopyObject = 83,
     OpTypeFloat = 22,
     OpTypeInt = 21,
     OpTypeVector = 23,
@@ -242,6 +253,287 @@ bool ParseSemantic(std::string name, uint32_t& usage, uint32_t& index)
     return true;
 }
 
+// The globals of the source in declaration order, as the parse tree has them before bindings are
+// mapped: which samplers and which members of the $Global block carry a register of their own.
+struct DeclaredGlobals {
+    struct Sampler {
+        std::string name;
+        int reg = -1; // register(sN), -1 without one
+    };
+    struct Constant {
+        std::string name;
+        int offset = -1; // byte offset of register(cN) / packoffset, -1 without one
+    };
+    std::vector<Sampler> samplers;
+    std::vector<Constant> constants;
+};
+
+DeclaredGlobals ReadGlobals(const glslang::TIntermediate* tree)
+{
+    DeclaredGlobals g;
+    glslang::TIntermAggregate* root = tree && tree->getTreeRoot() ? tree->getTreeRoot()->getAsAggregate() : nullptr;
+    if (!root)
+        return g;
+    for (TIntermNode* node : root->getSequence()) {
+        glslang::TIntermAggregate* objects = node ? node->getAsAggregate() : nullptr;
+        if (!objects || objects->getOp() != glslang::EOpLinkerObjects)
+            continue;
+        for (TIntermNode* object : objects->getSequence()) {
+            const glslang::TIntermSymbol* symbol = object ? object->getAsSymbolNode() : nullptr;
+            if (!symbol)
+                continue;
+            const glslang::TType& type = symbol->getType();
+            const glslang::TQualifier& q = type.getQualifier();
+            if (type.getBasicType() == glslang::EbtSampler && q.storage == glslang::EvqUniform) {
+                g.samplers.push_back({ symbol->getName().c_str(), q.hasBinding() ? int(q.layoutBinding) : -1 });
+            } else if (type.getBasicType() == glslang::EbtBlock && type.isStruct() && type.getTypeName() == "$Global") {
+                for (const glslang::TTypeLoc& member : *type.getStruct()) {
+                    const glslang::TQualifier& mq = member.type->getQualifier();
+                    g.constants.push_back({ member.type->getFieldName().c_str(), mq.hasOffset() ? mq.layoutOffset : -1 });
+                }
+            }
+        }
+    }
+    return g;
+}
+
+struct Instruction {
+    std::vector<uint32_t> words;
+    uint32_t Op() const { return words[0] & 0xFFFF; }
+};
+
+// The ids an instruction inside a function reads as a pointer or an argument.
+void PointerUses(const Instruction& in, std::vector<uint32_t>& ids)
+{
+    const auto& w = in.words;
+    switch (in.Op()) {
+    case OpLoad:
+    case OpCopyObject:
+        if (w.size() > 3)
+            ids.push_back(w[3]);
+        break;
+    case OpStore:
+    case OpCopyMemory:
+        if (w.size() > 2) {
+            ids.push_back(w[1]);
+            ids.push_back(w[2]);
+        }
+        break;
+    case OpAccessChain:
+    case OpInBoundsAccessChain:
+    case OpPtrAccessChain:
+        if (w.size() > 3)
+            ids.push_back(w[3]);
+        break;
+    case OpFunctionCall:
+        ids.insert(ids.end(), w.begin() + std::min<size_t>(4, w.size()), w.end());
+        break;
+    default:
+        break;
+    }
+}
+
+// Gives registers as the platform's compiler does: a constant or sampler with a register of its own keeps
+// it; the others that the shader reads take the lowest free registers in declaration order (a constant
+// as many as its size needs: a matrix four, an array one per element), and those it never reads take
+// none. Unread members leave the $Global block, which lists the rest by register. Samplers take their
+// stage as binding; an unread one without a register is moved past the stages.
+void AssignRegisters(std::vector<uint32_t>& spirv, const DeclaredGlobals& globals)
+{
+    if (spirv.size() < 5)
+        return;
+    std::vector<Instruction> code;
+    for (size_t at = 5; at < spirv.size();) {
+        const uint32_t count = spirv[at] >> 16;
+        if (count == 0 || at + count > spirv.size())
+            return;
+        code.push_back({ std::vector<uint32_t>(spirv.begin() + long(at), spirv.begin() + long(at + count)) });
+        at += count;
+    }
+    const SpirvInfo info = ReadSpirv(spirv);
+    std::map<uint32_t, std::string> names;
+    std::map<uint32_t, std::vector<uint32_t>> accessIndices; // base -> first index ids
+    std::map<uint32_t, int> otherUses;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> constantTypes; // id -> (type, value)
+    bool inFunction = false;
+    for (const Instruction& in : code) {
+        const auto& w = in.words;
+        if (in.Op() == OpName && w.size() > 2)
+            names[w[1]] = LiteralString(w, 2, w.size());
+        else if (in.Op() == OpConstant && w.size() == 4)
+            constantTypes[w[2]] = { w[1], w[3] };
+        else if (in.Op() == OpFunction)
+            inFunction = true;
+        if (!inFunction)
+            continue;
+        if ((in.Op() == OpAccessChain || in.Op() == OpInBoundsAccessChain) && w.size() > 4) {
+            accessIndices[w[3]].push_back(w[4]);
+            continue;
+        }
+        std::vector<uint32_t> ids;
+        PointerUses(in, ids);
+        for (uint32_t id : ids)
+            ++otherUses[id];
+    }
+    auto used = [&](uint32_t id) { return accessIndices.count(id) || otherUses.count(id); };
+
+    // Samplers.
+    std::map<uint32_t, uint32_t> newBinding; // variable -> stage
+    {
+        std::vector<bool> taken(32, false);
+        for (const auto& s : globals.samplers)
+            if (s.reg >= 0 && s.reg < 32)
+                taken[size_t(s.reg)] = true;
+        std::map<std::string, uint32_t> byName;
+        for (const auto& [id, var] : info.variables)
+            if (var.second == StorageUniformConstant && names.count(id))
+                byName[names[id]] = id;
+        uint32_t unread = 32;
+        for (const auto& s : globals.samplers) {
+            auto var = byName.find(s.name);
+            if (var == byName.end())
+                continue;
+            if (s.reg >= 0) {
+                newBinding[var->second] = uint32_t(s.reg);
+            } else if (used(var->second)) {
+                uint32_t stage = 0;
+                while (stage < 32 && taken[stage])
+                    ++stage;
+                if (stage < 32)
+                    taken[stage] = true;
+                newBinding[var->second] = stage < 32 ? stage : unread++;
+            } else {
+                newBinding[var->second] = unread++;
+            }
+        }
+    }
+    for (Instruction& in : code)
+        if (in.Op() == OpDecorate && in.words.size() == 4 && in.words[2] == DecorationBinding && newBinding.count(in.words[1]))
+            in.words[3] = newBinding[in.words[1]];
+
+    // The $Global block.
+    uint32_t block = 0, blockType = 0;
+    for (const auto& [id, var] : info.variables) {
+        auto pointer = info.types.find(var.first);
+        if (var.second == StorageUniform && pointer != info.types.end() && pointer->second.operands.size() >= 2
+            && info.blocks.count(pointer->second.operands[1]) && names[pointer->second.operands[1]] == "$Global") {
+            auto t = info.types.find(pointer->second.operands[1]);
+            if (t != info.types.end() && t->second.op == OpTypeStruct) {
+                block = id;
+                blockType = pointer->second.operands[1];
+            }
+        }
+    }
+    const auto& members = block ? info.types.at(blockType).operands : std::vector<uint32_t> {};
+    if (block && !members.empty() && members.size() == globals.constants.size()) {
+        std::vector<bool> read(members.size(), otherUses.count(block) > 0);
+        for (uint32_t index : accessIndices[block]) {
+            auto c = constantTypes.find(index);
+            if (c == constantTypes.end())
+                read.assign(members.size(), true);
+            else if (c->second.second < members.size())
+                read[c->second.second] = true;
+        }
+        auto registers = [&](size_t m) {
+            auto stride = info.matrixStrides.find({ blockType, uint32_t(m) });
+            const uint64_t bytes = TypeSize(info, members[m], stride != info.matrixStrides.end() ? stride->second : 0);
+            return std::max<uint64_t>(1, (bytes + 15) / 16);
+        };
+        std::vector<std::pair<uint64_t, uint64_t>> ranges; // registers in use, [first, end)
+        std::vector<int64_t> offset(members.size(), -1);
+        for (size_t m = 0; m < members.size(); ++m)
+            if (read[m] && globals.constants[m].offset >= 0) {
+                offset[m] = globals.constants[m].offset;
+                const uint64_t first = uint64_t(offset[m]) / 16;
+                ranges.push_back({ first, first + registers(m) });
+            }
+        for (size_t m = 0; m < members.size(); ++m)
+            if (read[m] && offset[m] < 0) {
+                const uint64_t n = registers(m);
+                uint64_t first = 0;
+                for (bool moved = true; moved;) {
+                    moved = false;
+                    for (const auto& r : ranges)
+                        if (first < r.second && r.first < first + n) {
+                            first = r.second;
+                            moved = true;
+                        }
+                }
+                offset[m] = int64_t(first * 16);
+                ranges.push_back({ first, first + n });
+            }
+        std::vector<size_t> order;
+        for (size_t m = 0; m < members.size(); ++m)
+            if (read[m])
+                order.push_back(m);
+        if (order.empty()) { // the block keeps one member
+            order.push_back(0);
+            offset[0] = 0;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offset[a] < offset[b]; });
+        std::vector<int64_t> newIndex(members.size(), -1);
+        for (size_t i = 0; i < order.size(); ++i)
+            newIndex[order[i]] = int64_t(i);
+
+        // Index constants for the new member numbers, made where none exists.
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> constantIds; // (type, value) -> id
+        for (const auto& [id, tv] : constantTypes)
+            constantIds.emplace(tv, id);
+        std::map<uint32_t, std::vector<Instruction>> addAfter; // defining constant id -> new constants
+        auto indexConstant = [&](uint32_t oldId, uint32_t value) {
+            const uint32_t type = constantTypes[oldId].first;
+            auto found = constantIds.find({ type, value });
+            if (found != constantIds.end())
+                return found->second;
+            const uint32_t id = spirv[3]++;
+            constantIds[{ type, value }] = id;
+            addAfter[oldId].push_back({ { (4u << 16) | OpConstant, type, id, value } });
+            return id;
+        };
+
+        std::vector<Instruction> out;
+        inFunction = false;
+        for (Instruction& in : code) {
+            auto& w = in.words;
+            if (in.Op() == OpFunction)
+                inFunction = true;
+            if (in.Op() == OpTypeStruct && w.size() > 1 && w[1] == blockType) {
+                std::vector<uint32_t> words { 0, blockType };
+                for (size_t m : order)
+                    words.push_back(members[m]);
+                words[0] = uint32_t(words.size() << 16) | OpTypeStruct;
+                w = std::move(words);
+            } else if ((in.Op() == OpMemberName || in.Op() == OpMemberDecorate) && w.size() > 3 && w[1] == blockType) {
+                if (w[2] >= members.size() || newIndex[w[2]] < 0)
+                    continue;
+                if (in.Op() == OpMemberDecorate && w[3] == DecorationOffset && w.size() > 4)
+                    w[4] = uint32_t(offset[w[2]]);
+                w[2] = uint32_t(newIndex[w[2]]);
+            } else if (inFunction && (in.Op() == OpAccessChain || in.Op() == OpInBoundsAccessChain) && w.size() > 4
+                       && w[3] == block) {
+                const uint32_t old = constantTypes[w[4]].second;
+                if (old < members.size() && newIndex[old] >= 0)
+                    w[4] = indexConstant(w[4], uint32_t(newIndex[old]));
+            }
+            out.push_back(std::move(in));
+        }
+        code.clear();
+        for (Instruction& in : out) {
+            const bool constant = in.Op() == OpConstant && in.words.size() == 4;
+            const uint32_t id = constant ? in.words[2] : 0;
+            code.push_back(std::move(in));
+            if (constant && addAfter.count(id))
+                for (auto& added : addAfter[id])
+                    code.push_back(std::move(added));
+        }
+    }
+
+    std::vector<uint32_t> words(spirv.begin(), spirv.begin() + 5);
+    for (const Instruction& in : code)
+        words.insert(words.end(), in.words.begin(), in.words.end());
+    spirv = std::move(words);
+}
+
 // Builds the container; a vertex shader's POSITION output becomes the position built-in.
 std::vector<uint32_t> Frame(std::vector<uint32_t> spirv, bool pixel)
 {
@@ -295,6 +587,135 @@ std::vector<uint32_t> Frame(std::vector<uint32_t> spirv, bool pixel)
     return BuildShaderContainer(c);
 }
 
+// Effect-file syntax that a file compiled for one entry point may hold: texture declarations,
+// `sampler_state { ... }` initialisers and technique blocks. They describe how an effect framework
+// would set the device up and have no part in the entry point, so they are blanked out (line breaks
+// kept, so messages still name the right lines).
+std::string WithoutEffectSyntax(std::string text)
+{
+    const size_t n = text.size();
+    auto blank = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < n; ++i)
+            if (text[i] != '\n')
+                text[i] = ' ';
+    };
+    // Index past the comment, string or preprocessor line at `i`, or `i` when there is none.
+    auto skipped = [&](size_t i) {
+        if (text.compare(i, 2, "//") == 0) {
+            while (i < n && text[i] != '\n')
+                ++i;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (text[i] == '"') {
+            for (++i; i < n && text[i] != '"' && text[i] != '\n'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            i = std::min(n, i + 1);
+        }
+        return i;
+    };
+    auto identifierChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // Index past the `}` that closes the first `{` at or after `i` (n when there is none), or past the
+    // `;` ending the statement when `stopAtSemicolon` and it comes first outside braces and angle brackets.
+    auto blockEnd = [&](size_t i, bool stopAtSemicolon) {
+        int braces = 0, angles = 0;
+        while (i < n) {
+            const size_t next = skipped(i);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            const char c = text[i++];
+            if (c == '{')
+                ++braces;
+            else if (c == '}' && --braces <= 0 && !stopAtSemicolon)
+                return i;
+            else if (c == '<' && braces == 0)
+                ++angles;
+            else if (c == '>' && braces == 0 && angles > 0)
+                --angles;
+            else if (c == ';' && stopAtSemicolon && braces == 0 && angles == 0)
+                return i;
+        }
+        return n;
+    };
+
+    int depth = 0;
+    bool statementStart = true, lineStart = true;
+    size_t lastSignificant = std::string::npos; // index of the last character of code seen at depth 0
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '\n') {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '#' && lineStart) {
+            while (i < n && text[i] != '\n')
+                i += text[i] == '\\' && i + 1 < n ? 2 : 1;
+            continue;
+        }
+        lineStart = false;
+        const size_t next = skipped(i);
+        if (next != i) {
+            i = next;
+            continue;
+        }
+        if (identifierChar(c) && !std::isdigit(static_cast<unsigned char>(c))) {
+            size_t end = i;
+            while (end < n && identifierChar(text[end]))
+                ++end;
+            const std::string word = text.substr(i, end - i);
+            const std::string low = lower(word);
+            if (depth == 0 && statementStart
+                && (word == "texture" || word == "Texture" || word == "texture1D" || word == "texture2D"
+                    || word == "texture3D" || word == "textureCUBE")) {
+                const size_t stop = blockEnd(end, true);
+                blank(i, stop);
+                i = stop;
+                continue;
+            }
+            if (depth == 0 && statementStart && low.rfind("technique", 0) == 0
+                && (low.size() == 9 || std::all_of(low.begin() + 9, low.end(), ::isdigit))) {
+                const size_t stop = blockEnd(end, false);
+                blank(i, stop);
+                i = stop;
+                continue;
+            }
+            if (depth == 0 && low == "sampler_state" && lastSignificant != std::string::npos
+                && text[lastSignificant] == '=') {
+                const size_t stop = blockEnd(end, false);
+                blank(lastSignificant, stop);
+                i = stop;
+                lastSignificant = std::string::npos;
+                continue;
+            }
+            statementStart = false;
+            lastSignificant = end - 1;
+            i = end;
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            depth = std::max(0, depth - 1);
+        statementStart = depth == 0 && (c == ';' || c == '}');
+        lastSignificant = depth == 0 ? i : std::string::npos;
+        ++i;
+    }
+    return text;
+}
+
 bool StageOf(LPCSTR profile, EShLanguage& stage, bool& pixel)
 {
     if (!profile)
@@ -331,8 +752,9 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
     (void)initialised;
 
     glslang::TShader shader(stage);
-    const char* text = source.c_str();
-    const int length = int(source.size());
+    const std::string compiled = WithoutEffectSyntax(source);
+    const char* text = compiled.c_str();
+    const int length = int(compiled.size());
     const char* names[] = { name.c_str() };
     shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
     shader.setEntryPoint("main");
@@ -348,6 +770,7 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
     std::string log;
     bool ok = shader.parse(GetDefaultResources(), 100, false, messages);
     log += shader.getInfoLog();
+    const DeclaredGlobals globals = ok ? ReadGlobals(shader.getIntermediate()) : DeclaredGlobals {};
     glslang::TProgram program;
     if (ok) {
         program.addShader(&shader);
@@ -362,6 +785,8 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
         glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
         log += logger.getAllMessages();
         ok = !spirv.empty();
+        if (ok)
+            AssignRegisters(spirv, globals);
     }
     if (!log.empty() && errors)
         *errors = TextBuffer(log);

@@ -16,6 +16,14 @@ namespace host::sound_detail {
 
 namespace {
 
+// Source rates a sound file may have; others are taken for damage.
+constexpr int kMinSourceRate = 1000;
+constexpr int kMaxSourceRate = 384000;
+// Output frames one chunk handed to the converter makes at most.
+constexpr int kChunkOutputFrames = 16384;
+// Wave files are read whole; no effect comes near this.
+constexpr size_t kMaxWaveFileBytes = size_t(512) << 20;
+
 // Converts one run of samples in a single source format and appends it to `out`, up to the frame limit.
 // SDL's resampler holds back the last part of its input even when flushed, so the end is padded with
 // silence and the result cut to the length the input stands for.
@@ -28,7 +36,7 @@ public:
         , m_FrameBytes(size_t(SDL_AUDIO_BITSIZE(format) / 8) * size_t(std::max(channels, 0)))
         , m_StartFrames(Frames())
     {
-        if (channels > 0 && channels <= 8 && rate > 0 && m_FrameBytes > 0)
+        if (channels > 0 && channels <= 8 && rate >= kMinSourceRate && rate <= kMaxSourceRate && m_FrameBytes > 0)
             m_Stream = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_F32SYS, kMixChannels, kMixRate);
     }
     ~Converter()
@@ -53,7 +61,9 @@ public:
     void Finish()
     {
         const int64_t expected = m_StartFrames + (m_InputFrames * kMixRate + m_Rate / 2) / m_Rate;
-        std::vector<uint8_t> silence(4096 * m_FrameBytes, m_Format == AUDIO_U8 ? 0x80 : 0x00);
+        // Silence for 4096 output frames at a time.
+        const size_t padFrames = std::max<size_t>(1, size_t(4096) * size_t(m_Rate) / size_t(kMixRate));
+        std::vector<uint8_t> silence(padFrames * m_FrameBytes, m_Format == AUDIO_U8 ? 0x80 : 0x00);
         for (int i = 0; i < 16 && Frames() < expected && !Full(); ++i)
             PutBytes(silence.data(), silence.size());
         SDL_AudioStreamFlush(m_Stream);
@@ -67,7 +77,10 @@ private:
 
     bool PutBytes(const uint8_t* p, size_t bytes)
     {
-        const size_t most = (size_t(1) << 16) / m_FrameBytes * m_FrameBytes;
+        // Chunks are sized by the output they make, so that a low source rate does not multiply them.
+        const size_t frames = std::clamp<size_t>(size_t(kChunkOutputFrames) * size_t(m_Rate) / size_t(kMixRate), 1,
+                                                 (size_t(1) << 16) / m_FrameBytes);
+        const size_t most = frames * m_FrameBytes;
         while (bytes > 0 && !Full()) {
             const int chunk = int(std::min(bytes, most));
             if (SDL_AudioStreamPut(m_Stream, p, chunk) != 0)
@@ -103,9 +116,57 @@ private:
     int64_t m_InputFrames = 0;
 };
 
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void SetLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// The whole RIFF wave file, every chunk's size checked against the file's length, so that no size read
+// from the file makes SDL allocate or read what is not there. A sample data chunk that runs past the end
+// (a file cut short) is cut to the bytes there, as is the RIFF size; any other chunk that does fails the
+// file.
+bool ReadCheckedWave(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    ok = ok && length >= 12 && size_t(length) <= kMaxWaveFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(length));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    if (!ok || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    const size_t size = bytes.size();
+    SetLe32(bytes.data() + 4, uint32_t(size - 8));
+    for (size_t at = 12; size - at >= 8;) {
+        const uint64_t chunk = Le32(bytes.data() + at + 4);
+        const uint64_t end = uint64_t(at) + 8 + chunk;
+        if (end > size) {
+            if (std::memcmp(bytes.data() + at, "data", 4) != 0)
+                return false;
+            SetLe32(bytes.data() + at + 4, uint32_t(size - at - 8));
+            break;
+        }
+        at = size_t(end + (chunk & 1));
+        if (at > size)
+            break;
+    }
+    return true;
+}
+
 bool DecodeWave(const std::string& path, std::vector<float>& out)
 {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    if (!ReadCheckedWave(path, bytes))
+        return false;
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!file)
         return false;
     SDL_AudioSpec spec{};

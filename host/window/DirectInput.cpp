@@ -2,9 +2,12 @@
 #include "DirectInput.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "HostInternal.h"
@@ -31,6 +34,8 @@ struct InputState {
     std::vector<InputDevice*> devices;
     int live = 0;
     uint8_t keys[256] = {};
+    uint8_t synced[256] = {}; // keys found down as the focus came, which SDL has not seen pressed
+    uint8_t buttons = 0; // mouse buttons down as the pump last saw them (bit n: DIMOFS_BUTTONn)
     DWORD sequence = 0;
     std::vector<std::string>* log = nullptr;
 };
@@ -183,6 +188,8 @@ public:
         m_Lost = false;
         m_Overflow = false;
         m_Buffer.clear();
+        if (m_Kind == Kind::Mouse)
+            ReportButtonsReleasedWhileAway();
         UpdateExclusiveMouse();
         return DI_OK;
     }
@@ -215,6 +222,7 @@ public:
             return DIERR_INPUTLOST;
         if (!m_Acquired)
             return DIERR_NOTACQUIRED;
+        RefreshSyncedKeys();
         std::memcpy(data, I().keys, sizeof(I().keys));
         return DI_OK;
     }
@@ -254,11 +262,20 @@ public:
     {
         if (kind != m_Kind || !m_Acquired || m_BufferSize == 0)
             return;
+        // Once half the buffer is taken, a movement joins the last one of its axis if no button or wheel
+        // record came after it, so a slow frame loses no movement and the other half keeps room for them.
+        if ((offset == DIMOFS_X || offset == DIMOFS_Y) && m_Buffer.size() * 2 >= m_BufferSize
+            && MergeMovement(offset, data, sequence)) {
+            if (m_Event)
+                detail::SignalEvent(m_Event);
+            return;
+        }
         if (m_Buffer.size() >= m_BufferSize) {
             m_Overflow = true; // the newest events are the ones dropped
             return;
         }
         m_Buffer.push_back(DIDEVICEOBJECTDATA { offset, data, timeGetTime(), sequence, 0 });
+        NoteButton(offset, data);
         if (m_Event)
             detail::SignalEvent(m_Event);
     }
@@ -279,6 +296,7 @@ public:
 
     void ResetForTests()
     {
+        m_Reported = 0;
         m_Acquired = false;
         m_Lost = false;
         m_Overflow = false;
@@ -300,6 +318,78 @@ private:
         m_Parent->Drop();
     }
 
+    // SDL sends no release for a key it never saw pressed: a key found down as the focus came is looked up
+    // again until it is let go or SDL sees it.
+    static void RefreshSyncedKeys()
+    {
+        InputState& s = I();
+        if (std::none_of(std::begin(s.synced), std::end(s.synced), [](uint8_t k) { return k != 0; }))
+            return;
+        uint8_t down[256];
+        if (!detail::ReadKeysDown(GetFocus(), down)) {
+            std::memset(s.synced, 0, sizeof(s.synced));
+            return;
+        }
+        for (int k = 0; k < 256; ++k) {
+            if (s.synced[k] && !down[k]) {
+                s.synced[k] = 0;
+                s.keys[k] = 0;
+            }
+        }
+    }
+
+    static int ButtonIndex(DWORD offset)
+    {
+        return offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON3 ? int(offset - DIMOFS_BUTTON0) : -1;
+    }
+
+    void NoteButton(DWORD offset, DWORD data)
+    {
+        const int index = ButtonIndex(offset);
+        if (index < 0)
+            return;
+        if (data & 0x80)
+            m_Reported |= uint8_t(1u << index);
+        else
+            m_Reported &= uint8_t(~(1u << index));
+    }
+
+    bool MergeMovement(DWORD offset, DWORD data, DWORD sequence)
+    {
+        for (auto it = m_Buffer.rbegin(); it != m_Buffer.rend(); ++it) {
+            if (it->dwOfs != DIMOFS_X && it->dwOfs != DIMOFS_Y)
+                return false;
+            if (it->dwOfs != offset)
+                continue;
+            const int64_t sum = int64_t(int32_t(it->dwData)) + int32_t(data);
+            const int64_t clamped = std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX);
+            it->dwData = DWORD(int32_t(clamped));
+            it->dwTimeStamp = timeGetTime();
+            it->dwSequence = sequence;
+            return true;
+        }
+        return false;
+    }
+
+    // A button that went up while the device was not acquired (the release went to another window, or
+    // came while the focus was away) is reported released as the first record after the acquisition.
+    void ReportButtonsReleasedWhileAway()
+    {
+        uint8_t down = I().buttons;
+        detail::ReadButtonsDown(&down);
+        for (int index = 0; index < 4; ++index) {
+            const uint8_t bit = uint8_t(1u << index);
+            if (!(m_Reported & bit) || (down & bit))
+                continue;
+            if (m_BufferSize > m_Buffer.size())
+                m_Buffer.push_back(
+                    DIDEVICEOBJECTDATA { DWORD(DIMOFS_BUTTON0 + index), 0, timeGetTime(), ++I().sequence, 0 });
+            m_Reported &= uint8_t(~bit);
+        }
+        if (!m_Buffer.empty() && m_Event)
+            detail::SignalEvent(m_Event);
+    }
+
     static void UpdateExclusiveMouse()
     {
         bool exclusive = false;
@@ -319,6 +409,7 @@ private:
     bool m_Acquired = false;
     bool m_Lost = false;
     bool m_Overflow = false;
+    uint8_t m_Reported = 0; // buttons this device last reported down
     std::deque<DIDEVICEOBJECTDATA> m_Buffer;
 };
 
@@ -386,6 +477,7 @@ void InputOnSdlEvent(const SDL_Event& e)
             break;
         const bool down = e.type == SDL_KEYDOWN;
         s.keys[dik] = down ? 0x80 : 0;
+        s.synced[dik] = 0;
         if (!e.key.repeat)
             AddToDevices(Kind::Keyboard, dik, down ? 0x80 : 0, ++s.sequence);
         break;
@@ -408,6 +500,11 @@ void InputOnSdlEvent(const SDL_Event& e)
         case SDL_BUTTON_X1: offset = DIMOFS_BUTTON3; break;
         default: return;
         }
+        const uint8_t bit = uint8_t(1u << (offset - DIMOFS_BUTTON0));
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            s.buttons |= bit;
+        else
+            s.buttons &= uint8_t(~bit);
         AddToDevices(Kind::Mouse, offset, e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0, ++s.sequence);
         break;
     }
@@ -428,8 +525,15 @@ void InputOnSdlEvent(const SDL_Event& e)
 
 void InputOnFocusChange(HWND focus)
 {
-    if (!focus) // keys held while the focus is elsewhere are not seen; none stays down
-        std::memset(I().keys, 0, sizeof(I().keys));
+    InputState& s = I();
+    std::memset(s.synced, 0, sizeof(s.synced));
+    if (!focus) { // keys held while the focus is elsewhere are not seen; none stays down
+        std::memset(s.keys, 0, sizeof(s.keys));
+    } else if (ReadKeysDown(focus, s.keys)) {
+        // Where the window system tells, the keys down as the focus comes are down at once.
+        for (int k = 0; k < 256; ++k)
+            s.synced[k] = s.keys[k];
+    }
     const std::vector<InputDevice*> devices = I().devices;
     for (InputDevice* d : devices)
         d->Lose(focus, false, nullptr);
@@ -446,6 +550,8 @@ void InputResetForTests()
 {
     InputState& s = I();
     std::memset(s.keys, 0, sizeof(s.keys));
+    std::memset(s.synced, 0, sizeof(s.synced));
+    s.buttons = 0;
     s.log = nullptr;
     for (InputDevice* d : s.devices)
         d->ResetForTests();

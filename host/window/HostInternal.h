@@ -12,6 +12,9 @@ namespace host::detail {
 // Starts the SDL subsystems (SDL_INIT_EVENTS, SDL_INIT_VIDEO) that are not running yet.
 bool EnsureSdl(uint32_t subsystems);
 
+// Whether a window system stands behind SDL (not the dummy or offscreen driver): it then decides the focus.
+bool HasWindowSystem();
+
 // Window handles and their SDL windows.
 HWND WindowFromSdlId(uint32_t windowId);
 SDL_Window* SdlWindowOf(HWND window);
@@ -32,10 +35,16 @@ bool CallFails(HostCall call, HRESULT* result);
 
 // Input, fed by the pump.
 void InputOnSdlEvent(const SDL_Event& event);
-void InputOnFocusChange(HWND focus);       // devices bound to the foreground lose their acquisition
+void InputOnFocusChange(HWND focus);       // devices bound to the foreground lose their acquisition;
+                                           // on a gain the key state becomes the keys actually down
 void InputOnWindowDestroyed(HWND window);  // devices bound to the window lose their acquisition
 void InputResetForTests();
 void FileSearchResetForTests();
+
+// The keys actually down (DIK-indexed, 0x80 for down) where the window system can tell; false elsewhere.
+bool ReadKeysDown(HWND window, uint8_t keys[256]);
+// The mouse buttons actually down (bit n for DIMOFS_BUTTONn) where the window system can tell.
+bool ReadButtonsDown(uint8_t* buttons);
 
 // DIK codes and SDL scancodes (0 / SDL_SCANCODE_UNKNOWN: none).
 uint8_t DikFromScancode(SDL_Scancode scancode);

@@ -34,6 +34,7 @@ struct State {
     uintptr_t nextWindow = 0x10000;
     std::deque<MSG> queue;
     HWND focus = nullptr;
+    HWND focusRequest = nullptr; // asked of the window system, not given yet
     HCURSOR cursor = nullptr;
     bool cursorHidden = false;
     bool exclusiveMouse = false;
@@ -103,6 +104,23 @@ void ChangeFocus(HWND window)
     detail::InputOnFocusChange(window);
 }
 
+// Asks for the keyboard focus. Without a window system it is given at once; with one, the window gets it
+// when the window system says so (a focus-gained event in the pump), which a window manager may refuse.
+void RequestFocus(HWND window, WindowRecord& record)
+{
+    State& s = S();
+    if (!detail::HasWindowSystem()) {
+        ChangeFocus(window);
+        return;
+    }
+    s.focusRequest = window;
+    // Only a mapped window can take the focus; ShowWindow asks again when it maps one.
+    if (SDL_GetWindowFlags(record.sdl) & SDL_WINDOW_SHOWN) {
+        SDL_RaiseWindow(record.sdl);
+        SDL_SetWindowInputFocus(record.sdl);
+    }
+}
+
 void HandleSdlEvent(const SDL_Event& e)
 {
     State& s = S();
@@ -122,6 +140,8 @@ void HandleSdlEvent(const SDL_Event& e)
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             PostMessageW(window, WM_CLOSE, 0, 0);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            if (s.focusRequest == window)
+                s.focusRequest = nullptr;
             if (s.focus != window) {
                 ChangeFocus(window);
                 PostMessageW(window, WM_SETFOCUS, 0, 0);
@@ -167,6 +187,16 @@ bool EnsureSdl(uint32_t subsystems)
     if (SDL_WasInit(subsystems) == subsystems)
         return true;
     return SDL_InitSubSystem(subsystems) == 0;
+}
+
+bool HasWindowSystem()
+{
+    // SDL's dummy and offscreen drivers have no window system behind them: the host decides the focus itself.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver)
+        return false;
+    const std::string name(driver);
+    return name != "dummy" && name != "offscreen";
 }
 
 HWND WindowFromSdlId(uint32_t windowId)
@@ -329,6 +359,8 @@ BOOL DestroyWindow(HWND window)
     if (!record || record->destroying)
         return FALSE;
     record->destroying = true;
+    if (s.focusRequest == window)
+        s.focusRequest = nullptr;
     if (s.focus == window)
         ChangeFocus(nullptr);
     SendMessageW(window, WM_DESTROY, 0, 0);
@@ -349,10 +381,15 @@ BOOL ShowWindow(HWND window, int command)
     if (!record)
         return FALSE;
     const BOOL wasVisible = (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
-    if (command == SW_HIDE)
+    if (command == SW_HIDE) {
         SDL_HideWindow(record->sdl);
-    else
+    } else {
         SDL_ShowWindow(record->sdl);
+        if (S().focusRequest == window && detail::HasWindowSystem()) {
+            SDL_RaiseWindow(record->sdl);
+            SDL_SetWindowInputFocus(record->sdl);
+        }
+    }
     return wasVisible;
 }
 
@@ -370,9 +407,15 @@ HCURSOR SetCursor(HCURSOR cursor)
 HWND SetFocus(HWND window)
 {
     HWND previous = S().focus;
-    if (window && !IsWindow(window))
+    if (!window) {
+        S().focusRequest = nullptr;
+        ChangeFocus(nullptr);
+        return previous;
+    }
+    WindowRecord* record = FindWindow(window);
+    if (!record)
         return nullptr;
-    ChangeFocus(window);
+    RequestFocus(window, *record);
     return previous;
 }
 
@@ -381,8 +424,9 @@ BOOL SetForegroundWindow(HWND window)
     WindowRecord* record = FindWindow(window);
     if (!record)
         return FALSE;
-    SDL_RaiseWindow(record->sdl);
-    ChangeFocus(window);
+    if (!detail::HasWindowSystem())
+        SDL_RaiseWindow(record->sdl);
+    RequestFocus(window, *record);
     return TRUE;
 }
 
@@ -567,6 +611,7 @@ void ResetHostForTests()
     s.classes.clear();
     s.queue.clear();
     s.focus = nullptr;
+    s.focusRequest = nullptr;
     s.metrics.clear();
     s.failures.clear();
     s.messageBoxHook = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "TestSupport.h"
 #include "Random.h"
@@ -38,6 +39,25 @@ TEST(Vector2, AnglesAreSignedAndParallelGivesNegativeZero)
     const float straight = CVector2(1, 0).Angle();
     EXPECT_EQ(straight, 0.0f);
     EXPECT_TRUE(std::signbit(straight));
+}
+
+TEST(Vector2, VectorsPointingTheSameWayGiveNegativeZero)
+{
+    // The dot products of these unit copies round below 1 in float.
+    const std::pair<CVector2, CVector2> cases[] = {
+        { { 2, 1 }, { 4, 2 } }, { { 2, 1 }, { 2, 1 } }, { { 1, 3 }, { 2, 6 } },
+        { { -12, -6 }, { -2, -1 } }, { { 0.1f, 0.7f }, { 0.2f, 1.4f } },
+    };
+    for (const auto& [a, b] : cases) {
+        const float angle = a.AngleTo(b);
+        EXPECT_EQ(angle, 0.0f) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+        EXPECT_TRUE(std::signbit(angle));
+        EXPECT_TRUE(std::signbit(b.AngleTo(a)));
+    }
+    // Opposite and nearly parallel vectors keep their angles.
+    EXPECT_NEAR(std::fabs(CVector2(2, 1).AngleTo({ -4, -2 })), kPi, 1e-3f);
+    EXPECT_GT(CVector2(1, 0).AngleTo({ 1, -0.001f }), 0.0f);
+    EXPECT_LT(CVector2(1, 0).AngleTo({ 1, 0.001f }), 0.0f);
 }
 
 TEST(Vector2, AngleBetweenParallelUnitVectorsIsNeverNaN)

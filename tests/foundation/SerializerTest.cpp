@@ -164,6 +164,8 @@ TEST(Serializer, DamagedStringLengthsThrowFileProblem)
     const std::vector<Case> cases = {
         { "length 0xFFFFFFFF", { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F } },
         { "six groups", { 0x80, 0x80, 0x80, 0x80, 0x80, 0x01 } },
+        { "length 2^32, which would wrap to 0", { 0x80, 0x80, 0x80, 0x80, 0x10 } },
+        { "length 2^35 - 1", { 0xFF, 0xFF, 0xFF, 0xFF, 0x7F } },
         { "longer than the file", { 0x05, 'a', 0, 'b', 0 } },
         { "cut inside the length", { 0x80 } },
         { "empty file", {} },

@@ -49,6 +49,58 @@ std::vector<uint8_t> Encode(const std::string& kind, const Pixels& p)
     return out;
 }
 
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A BMP of 0xAARRGGBB pixels given top row first, 24 or 32 bits, rows stored bottom up or top down.
+std::vector<uint8_t> Bmp(int width, int height, int bpp, bool topDown, const std::vector<uint32_t>& pixels)
+{
+    const uint32_t stride = uint32_t((width * bpp + 31) / 32 * 4);
+    std::vector<uint8_t> out { 'B', 'M' };
+    Put32(out, 54 + stride * uint32_t(height));
+    Put32(out, 0);
+    Put32(out, 54);
+    Put32(out, 40);
+    Put32(out, uint32_t(width));
+    Put32(out, uint32_t(topDown ? -height : height));
+    Put16(out, 1);
+    Put16(out, uint32_t(bpp));
+    for (int i = 0; i < 6; ++i)
+        Put32(out, 0);
+    for (int row = 0; row < height; ++row) {
+        const int y = topDown ? row : height - 1 - row;
+        const size_t start = out.size();
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y * width + x)];
+            out.insert(out.end(), { uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16) });
+            if (bpp == 32)
+                out.push_back(uint8_t(p >> 24));
+        }
+        out.resize(start + stride, 0);
+    }
+    return out;
+}
+
+// The 18-byte header of an uncompressed 32-bit TGA, rows top down.
+std::vector<uint8_t> TgaHeader(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    Put16(out, width);
+    Put16(out, height);
+    out.push_back(32);
+    out.push_back(0x28);
+    return out;
+}
+
 class TextureLoadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -198,6 +250,114 @@ TEST_F(TextureLoadTest, ImagesLoadFromMemoryAndEmptyTexturesAreMadeAsAsked)
     EXPECT_EQ(desc.Height, 768u);
     EXPECT_EQ(desc.Usage, D3DUSAGE_RENDERTARGET);
     texture->Release();
+}
+
+TEST_F(TextureLoadTest, TopDownBmpFilesLoadUpright)
+{
+    const std::vector<uint32_t> pixels { 0x80FF0000, 0x8000FF00, 0x800000FF, 0x80FFFFFF };
+    for (int bpp : { 24, 32 })
+        for (bool topDown : { false, true }) {
+            SCOPED_TRACE(std::to_string(bpp) + (topDown ? " bits, top down" : " bits, bottom up"));
+            const auto file = Bmp(2, 2, bpp, topDown, pixels);
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                          D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT,
+                                                          D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                      D3D_OK);
+            std::vector<uint32_t> expected = pixels;
+            if (bpp == 24)
+                for (uint32_t& p : expected)
+                    p |= 0xFF000000u;
+            EXPECT_EQ(rec::TexturePixels(texture, 0), expected);
+            texture->Release();
+        }
+}
+
+TEST_F(TextureLoadTest, FilesCutShortFailWithoutATexture)
+{
+    const uint8_t colour[4] = { 0x20, 0x80, 0xE0, 0x80 };
+    std::vector<uint8_t> tga = TgaHeader(4, 4);
+    for (int i = 0; i < 16; ++i)
+        tga.insert(tga.end(), { 1, 2, 3, 4 });
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> file;
+        size_t keep; // bytes of the file kept
+    };
+    const auto rleTga = Encode("tga", Uniform(8, 8, 4, colour));
+    const auto bmp = Encode("bmp", Uniform(8, 8, 3, colour));
+    const auto png = Encode("png", Uniform(8, 8, 4, colour));
+    const auto jpg = Encode("jpg", Uniform(64, 64, 3, colour));
+    const Case cases[] = {
+        { "tga, header only", tga, 18 },
+        { "tga, half the pixels", tga, 18 + 32 },
+        { "tga, one byte short", tga, tga.size() - 1 },
+        { "run-length tga, one byte short", rleTga, rleTga.size() - 1 },
+        { "bmp, header only", bmp, 54 },
+        { "bmp, half the rows", bmp, 54 + 4 * 24 },
+        { "bmp, last pixel short", bmp, bmp.size() - 8 },
+        { "png, half", png, png.size() / 2 },
+        { "jpg, half", jpg, jpg.size() / 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The complete file loads.
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, c.file.data(), UINT(c.file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  D3D_OK);
+        texture->Release();
+        // Kept in a buffer of its own, so that a read past the cut is seen by the sanitizer.
+        const std::vector<uint8_t> cut(c.file.begin(), c.file.begin() + long(c.keep));
+        texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, cut.data(), UINT(cut.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                      1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &texture),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+    }
+}
+
+// A 24-byte JPEG whose Huffman table counts add up to more than 256 codes.
+TEST_F(TextureLoadTest, JpegWithAnImpossibleHuffmanTableFails)
+{
+    std::vector<uint8_t> jpg { 0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00 };
+    jpg.insert(jpg.end(), 16, 0xFF);
+    jpg.push_back(0x00);
+    ASSERT_EQ(jpg.size(), 24u);
+    IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, jpg.data(), UINT(jpg.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                                  0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                  nullptr, nullptr, &texture),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+}
+
+// Sizes come from the header: an image wider or taller than the device allows is refused before its
+// pixels are read (these files have none, which decoding would find).
+TEST_F(TextureLoadTest, ImagesBeyondTheDeviceLimitAreRefusedFromTheHeader)
+{
+    struct Case {
+        uint32_t width, height;
+    };
+    for (const Case& c : { Case { 16385, 2048 }, Case { 2048, 16385 }, Case { 8193, 1 }, Case { 65535, 65535 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const auto header = TgaHeader(c.width, c.height);
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, header.data(), UINT(header.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(texture, nullptr);
+    }
+    // At the limit the same header is read on, and its missing pixels are found.
+    const auto header = TgaHeader(8192, 4);
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, header.data(), UINT(header.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                  nullptr, nullptr, &texture),
+              D3DXERR_INVALIDDATA);
 }
 
 } // namespace

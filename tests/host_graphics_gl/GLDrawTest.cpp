@@ -63,6 +63,91 @@ TEST_P(Draw, TexturedQuadMapsTexelsToPixelsAsThePlatformDoes)
     texture->Release();
 }
 
+// Quads on whole pixel coordinates cover the pixels whose centres lie inside them or on their top or
+// left edge: (100, 100)-(164, 164) covers rows and columns 100-163, a 1 x 1 quad one pixel.
+TEST_P(Draw, WholePixelQuadsFollowTheTopLeftRule)
+{
+    ScreenSpace();
+    m_Device->SetTexture(0, nullptr);
+    struct Case {
+        float l, t, r, b;
+    };
+    const Case cases[] = { { 100, 100, 164, 164 }, { 10, 400, 11, 401 }, { 500, 37, 517, 90 }, { 0, 700, 1024, 768 } };
+    for (const Case& c : cases) {
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        IDirect3DVertexBuffer9* vb = MakeVertices(PixelQuad(c.l, c.t, c.r, c.b));
+        m_Device->BeginScene();
+        DrawQuad(vb);
+        m_Device->EndScene();
+        vb->Release();
+        const auto frame = Frame();
+        int x0 = 1024, y0 = 768, x1 = -1, y1 = -1;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                if (Rgb(At(frame, x, y))) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        EXPECT_EQ(x0, int(c.l)) << c.l << "," << c.t;
+        EXPECT_EQ(y0, int(c.t)) << c.l << "," << c.t;
+        EXPECT_EQ(x1, int(c.r) - 1) << c.l << "," << c.t;
+        EXPECT_EQ(y1, int(c.b) - 1) << c.l << "," << c.t;
+        EXPECT_EQ(Rgb(At(frame, int(c.l), int(c.t))), 0xFFFFFFu);
+        EXPECT_EQ(Rgb(At(frame, int(c.r) - 1, int(c.b) - 1)), 0xFFFFFFu);
+    }
+}
+
+// A declaration made where a released one stood draws with its own layout: here the colour read moves
+// from offset 12 (red) to offset 16 (green).
+TEST_P(Draw, NewDeclarationInPlaceOfAReleasedOneTakesItsOwnLayout)
+{
+    ScreenSpace();
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    struct TwoColours {
+        float x, y, z;
+        D3DCOLOR first, second;
+    };
+    std::vector<TwoColours> vertices;
+    for (const auto& v : PixelQuad(100, 100, 200, 200))
+        vertices.push_back({ v.x, v.y, v.z, 0xFFFF0000, 0xFF00FF00 });
+    IDirect3DVertexBuffer9* vb = MakeVertices(vertices);
+    auto declaration = [&](WORD colourOffset) {
+        const D3DVERTEXELEMENT9 elements[] = {
+            { 0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0 },
+            { 0, colourOffset, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0 },
+            D3DDECL_END(),
+        };
+        IDirect3DVertexDeclaration9* decl = nullptr;
+        EXPECT_EQ(m_Device->CreateVertexDeclaration(elements, &decl), D3D_OK);
+        return decl;
+    };
+    auto drawWith = [&](IDirect3DVertexDeclaration9* decl) {
+        m_Device->SetVertexDeclaration(decl);
+        m_Device->SetStreamSource(0, vb, 0, sizeof(TwoColours));
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_Device->BeginScene();
+        EXPECT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+        m_Device->EndScene();
+        m_Device->SetVertexDeclaration(nullptr);
+        return At(Frame(), 150, 150);
+    };
+    IDirect3DVertexDeclaration9* first = declaration(12);
+    EXPECT_EQ(drawWith(first), 0xFFFF0000u);
+    const void* firstAddress = first;
+    first->Release();
+    // Declarations are made until one takes the released one's place (the allocator's choice).
+    std::vector<IDirect3DVertexDeclaration9*> made;
+    for (int i = 0; i < 64 && (made.empty() || made.back() != firstAddress); ++i)
+        made.push_back(declaration(16));
+    EXPECT_EQ(drawWith(made.back()), 0xFF00FF00u) << (made.back() == firstAddress ? "in the released one's place" : "");
+    for (auto* decl : made)
+        decl->Release();
+    vb->Release();
+}
+
 // Lines with vertex colours and lighting off. Stage 0 still holds a texture, which the lines (having no
 // texture coordinates) sample at (0, 0): its white top-left texel leaves their colours as they are.
 TEST_P(Draw, ColouredLineListTakesVertexColours)

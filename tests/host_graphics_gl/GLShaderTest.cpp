@@ -64,6 +64,22 @@ float4 PixelShader(float2 uv : TEXCOORD0, float4 col : COLOR0) : COLOR
 }
 )";
 
+// Registers left to the compiler: unread globals take none, the two constants c0 and c1, the two
+// samplers s0 and s1.
+const char* const kUnnumberedPixelSource = R"(
+float4 Unused;
+float4x4 UnusedMatrix;
+float4 Weight;
+sampler2D First;
+sampler2D NeverRead;
+float4 Half;
+sampler2D Second;
+float4 PixelShader(float2 uv : TEXCOORD0) : COLOR
+{
+    return tex2D(First, uv) * Weight + tex2D(Second, uv) * Half;
+}
+)";
+
 // Inputs by semantic from a 56-byte vertex: the second direction (NORMAL1) becomes the colour.
 const char* const kDeclarationVertexSource = R"(
 float4x4 ViewProjection : register(c4);
@@ -191,6 +207,41 @@ TEST_P(Shaders, FixedFunctionVertexStageFeedsAPixelShader)
     ps->Release();
     quad->Release();
     texture->Release();
+}
+
+TEST_P(Shaders, UnnumberedConstantsAndSamplersTakeTheFirstRegisters)
+{
+    IDirect3DPixelShader9* ps = PixelShaderFrom(kUnnumberedPixelSource);
+    ASSERT_TRUE(ps);
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* red = MakeTexture(1, 1, { 0xFFFF0000 });
+    IDirect3DTexture9* blue = MakeTexture(1, 1, { 0xFF0000FF });
+    IDirect3DTexture9* green = MakeTexture(1, 1, { 0xFF00FF00 });
+    IDirect3DVertexBuffer9* quad = MakeVertices(PixelQuad(100, 100, 300, 200));
+    const float weight[4] = { 1, 1, 1, 1 };
+    const float half[4] = { 0.5f, 0.5f, 0.5f, 0 };
+    const float wrong[4] = { 0, 1, 0, 0 };
+    m_Device->SetPixelShaderConstantF(0, weight, 1);
+    m_Device->SetPixelShaderConstantF(1, half, 1);
+    for (UINT r = 2; r < 16; ++r)
+        m_Device->SetPixelShaderConstantF(r, wrong, 1);
+    m_Device->SetTexture(0, red);
+    m_Device->SetTexture(1, blue);
+    m_Device->SetTexture(2, green);
+    m_Device->BeginScene();
+    m_Device->SetPixelShader(ps);
+    DrawQuad(quad);
+    m_Device->EndScene();
+    EXPECT_TRUE(Near(At(Frame(), 200, 150), 0xFFFF0080)) << std::hex << At(Frame(), 200, 150);
+    m_Device->SetPixelShader(nullptr);
+    for (DWORD stage = 0; stage < 3; ++stage)
+        m_Device->SetTexture(stage, nullptr);
+    ps->Release();
+    quad->Release();
+    red->Release();
+    blue->Release();
+    green->Release();
 }
 
 // A 56-byte vertex through a declaration, drawn indexed (32-bit) with a base vertex and a stream offset,

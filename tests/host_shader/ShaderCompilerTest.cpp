@@ -1,5 +1,6 @@
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "TestSupport.h"
 #include "graphics/D3DX9.h"
@@ -65,7 +66,146 @@ bool HasPositionBuiltIn(const std::vector<uint32_t>& spirv)
     return false;
 }
 
+// The binding of each named variable and the byte offset of each member of $Global.
+struct Registers {
+    std::map<std::string, uint32_t> bindings;
+    std::map<std::string, uint32_t> offsets;
+};
+
+std::string Literal(const uint32_t* w, size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n * 4 && reinterpret_cast<const char*>(w)[i]; ++i)
+        s += reinterpret_cast<const char*>(w)[i];
+    return s;
+}
+
+Registers RegistersOf(const std::vector<uint32_t>& spirv)
+{
+    std::map<uint32_t, std::string> names;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> memberNames;
+    std::vector<std::pair<uint32_t, uint32_t>> bindings;
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, uint32_t>> offsets;
+    for (size_t at = 5; at < spirv.size();) {
+        const uint32_t* w = &spirv[at];
+        const uint32_t op = w[0] & 0xFFFF, count = w[0] >> 16;
+        if (count == 0)
+            break;
+        if (op == 5)
+            names[w[1]] = Literal(w + 2, count - 2);
+        else if (op == 6)
+            memberNames[{ w[1], w[2] }] = Literal(w + 3, count - 3);
+        else if (op == 71 && w[2] == 33)
+            bindings.push_back({ w[1], w[3] });
+        else if (op == 72 && w[3] == 35)
+            offsets.push_back({ { w[1], w[2] }, w[4] });
+        at += count;
+    }
+    Registers r;
+    for (const auto& [id, binding] : bindings)
+        r.bindings[names[id]] = binding;
+    for (const auto& [member, offset] : offsets)
+        r.offsets[memberNames[member]] = offset;
+    return r;
+}
+
 } // namespace
+
+TEST(ShaderCompiler, RegistersGoToWhatTheShaderReadsInDeclarationOrder)
+{
+    const char* const source = R"(
+float4 Unused;
+float4x4 UnusedMatrix;
+float4 A;
+float4 Pair[2];
+sampler2D First;
+float4x4 M;
+sampler2D Fixed : register(s0);
+sampler2D NeverRead;
+float4 B : register(c1);
+sampler2D Second;
+float4 PixelShader(float2 uv : TEXCOORD0) : COLOR
+{
+    return tex2D(First, uv) * A + tex2D(Second, uv) * B + tex2D(Fixed, uv) * Pair[1] + mul(M, A);
+}
+)";
+    const Result ps = CompileText(source, "PixelShader", "ps_2_0");
+    ASSERT_EQ(ps.hr, S_OK) << ps.messages;
+    const auto c = ParseShaderContainer(ps.code.data(), ps.code.size());
+    ASSERT_TRUE(c);
+    const Registers r = RegistersOf(c->spirv);
+    // B keeps c1; A, Pair and M fill from c0 around it; the unread constants are gone.
+    EXPECT_EQ(r.offsets, (std::map<std::string, uint32_t> { { "A", 0 }, { "B", 16 }, { "Pair", 32 }, { "M", 64 } }));
+    EXPECT_EQ(c->constantRegisterCount, 8u);
+    EXPECT_EQ(r.bindings.at("Fixed"), 0u);
+    EXPECT_EQ(r.bindings.at("First"), 1u);
+    EXPECT_EQ(r.bindings.at("Second"), 2u);
+    EXPECT_EQ(c->samplerMask, 0x7u);
+
+    // Two constants and two samplers without registers: c0, c1, s0, s1.
+    const char* const plain = R"(
+float4 A;
+float4 B;
+sampler2D S1;
+sampler2D S2;
+float4 PixelShader(float2 uv : TEXCOORD0) : COLOR { return tex2D(S1, uv) * A + tex2D(S2, uv) * B; }
+)";
+    const Result p = CompileText(plain, "PixelShader", "ps_2_0");
+    ASSERT_EQ(p.hr, S_OK) << p.messages;
+    const auto pc = ParseShaderContainer(p.code.data(), p.code.size());
+    ASSERT_TRUE(pc);
+    const Registers pr = RegistersOf(pc->spirv);
+    EXPECT_EQ(pr.offsets, (std::map<std::string, uint32_t> { { "A", 0 }, { "B", 16 } }));
+    EXPECT_EQ(pr.bindings.at("S1"), 0u);
+    EXPECT_EQ(pr.bindings.at("S2"), 1u);
+    EXPECT_EQ(pc->samplerMask, 0x3u);
+    EXPECT_EQ(pc->constantRegisterCount, 2u);
+}
+
+// An effect file compiled for one entry point: its textures, sampler states and techniques are passed
+// over; messages still name the lines of the file.
+TEST(ShaderCompiler, EffectFileSyntaxIsPassedOver)
+{
+    const std::string effect = R"(float4x4 World;
+texture DiffuseMap < string ResourceName = "stone.png"; >;
+Texture Other;
+sampler2D Diffuse = sampler_state
+{
+    Texture = <DiffuseMap>; // a comment }
+    MinFilter = Linear;
+    AddressU = Clamp;
+};
+sampler2D Plain = SAMPLER_STATE { Texture = (Other); };
+struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+VSOut VS(float3 pos : POSITION, float2 uv : TEXCOORD0) { VSOut o; o.pos = mul(World, float4(pos, 1)); o.uv = uv; return o; }
+float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(Diffuse, uv) + tex2D(Plain, uv); }
+technique Main
+{
+    pass P0
+    {
+        VertexShader = compile vs_2_0 VS();
+        PixelShader = compile ps_2_0 PS();
+        AlphaBlendEnable = true;
+    }
+}
+technique10 Other { pass { SetPixelShader(CompileShader(ps_4_0, PS())); } }
+)";
+    const Result vs = CompileText(effect, "VS", "vs_2_0");
+    EXPECT_EQ(vs.hr, S_OK) << vs.messages;
+    EXPECT_EQ(vs.messages, "");
+    const Result ps = CompileText(effect, "PS", "ps_2_0");
+    ASSERT_EQ(ps.hr, S_OK) << ps.messages;
+    EXPECT_EQ(ps.messages, "");
+    const auto c = ParseShaderContainer(ps.code.data(), ps.code.size());
+    ASSERT_TRUE(c);
+    const Registers r = RegistersOf(c->spirv);
+    EXPECT_EQ(r.bindings.at("Diffuse"), 0u);
+    EXPECT_EQ(r.bindings.at("Plain"), 1u);
+
+    const Result bad = CompileText(effect + "float4 Broken() : COLOR { return missingName; }\n", "PS", "ps_2_0");
+    EXPECT_TRUE(FAILED(bad.hr));
+    EXPECT_NE(bad.messages.find("memory:24:"), std::string::npos) << bad.messages;
+}
 
 TEST(ShaderCompiler, VertexShaderContainerCarriesSemanticsAndRegisters)
 {

@@ -417,17 +417,86 @@ TEST_F(HostWindow, MouseEventsAreBufferedUpToTheBufferSize)
     EXPECT_EQ(int32_t(events[5].dwData), -2 * WHEEL_DELTA);
     EXPECT_TRUE(d.Read().empty());
 
+    // Wheel records past the buffer size are dropped, the newest first.
     for (int i = 0; i < 40; ++i)
-        script::MouseMove(i + 1, 0);
+        script::MouseWheel(i % 2 ? 1 : -1);
     Pump();
     events = d.Read(&hr);
     EXPECT_EQ(hr, DI_BUFFEROVERFLOW);
     ASSERT_EQ(events.size(), 32u);
-    EXPECT_EQ(events.front().dwData, 1u);
-    EXPECT_EQ(events.back().dwData, 32u); // the newest ones were dropped
     d.Read(&hr);
     EXPECT_EQ(hr, DI_OK);
     CloseHandle(event);
+}
+
+TEST_F(HostWindow, MovementOfASlowFrameIsMergedNotDropped)
+{
+    HWND window = MakeWindow();
+    Devices d(window);
+    ASSERT_EQ(d.mouse->Acquire(), DI_OK);
+    // A 1000 Hz mouse during a 40 ms frame, a click in the middle of it.
+    int32_t sentX = 0, sentY = 0;
+    for (int i = 0; i < 900; ++i) {
+        script::MouseMove(1 + i % 3, -(i % 2));
+        sentX += 1 + i % 3;
+        sentY -= i % 2;
+        if (i == 450) {
+            script::MouseButton(0, true);
+            script::MouseButton(0, false);
+        }
+    }
+    Pump();
+    HRESULT hr = E_FAIL;
+    const std::vector<DIDEVICEOBJECTDATA> events = d.Read(&hr);
+    EXPECT_EQ(hr, DI_OK);
+    ASSERT_LE(events.size(), 32u);
+    int32_t x = 0, y = 0, beforeX = 0;
+    std::vector<DWORD> buttons;
+    for (const DIDEVICEOBJECTDATA& e : events) {
+        if (e.dwOfs == DIMOFS_X)
+            x += int32_t(e.dwData);
+        else if (e.dwOfs == DIMOFS_Y)
+            y += int32_t(e.dwData);
+        else {
+            buttons.push_back(e.dwData);
+            if (buttons.size() == 1)
+                beforeX = x;
+        }
+    }
+    EXPECT_EQ(x, sentX);
+    EXPECT_EQ(y, sentY);
+    EXPECT_EQ(buttons, (std::vector<DWORD> { 0x80u, 0u })); // in their place among the movements
+    int32_t sentBefore = 0;
+    for (int i = 0; i <= 450; ++i)
+        sentBefore += 1 + i % 3;
+    EXPECT_EQ(beforeX, sentBefore);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_LE(events[i - 1].dwSequence, events[i].dwSequence);
+}
+
+TEST_F(HostWindow, AButtonReleasedWhileAwayIsReportedOnTheNextAcquire)
+{
+    HWND window = MakeWindow();
+    Devices d(window);
+    ASSERT_EQ(d.mouse->Acquire(), DI_OK);
+    script::MouseButton(0, true);
+    script::MouseButton(1, true);
+    Pump();
+    ASSERT_EQ(d.Read().size(), 2u);
+    script::FocusWindow(window, false);
+    script::MouseButton(0, false); // seen by another window only
+    Pump();
+    script::FocusWindow(window, true);
+    Pump();
+    ASSERT_EQ(d.mouse->Acquire(), DI_OK);
+    const std::vector<DIDEVICEOBJECTDATA> events = d.Read();
+    ASSERT_EQ(events.size(), 1u); // the right button is still down: nothing for it
+    EXPECT_EQ(events[0].dwOfs, DIMOFS_BUTTON0);
+    EXPECT_EQ(events[0].dwData, 0u);
+    // Acquiring again reports nothing more.
+    d.mouse->Unacquire();
+    ASSERT_EQ(d.mouse->Acquire(), DI_OK);
+    EXPECT_TRUE(d.Read().empty());
 }
 
 TEST_F(HostWindow, FocusLossLosesTheDevicesUntilTheyAreAcquiredAgain)

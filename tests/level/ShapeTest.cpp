@@ -245,6 +245,16 @@ TEST(ShapeBuild, StraightCornerAlongAnInexactDirectionStillTurnsTheOutline)
     EXPECT_EQ(shape.BuildState(), CShape::Built);
 }
 
+TEST(ShapeBuild, StraightCornerAlongADiagonalIsStraight)
+{
+    // Clockwise, with (2, 1) halfway along the edge from (0, 0) to (4, 2): one piece.
+    CShape shape;
+    AddOutline(shape, { { 0, 0 }, { 2, 1 }, { 4, 2 }, { 4, 0 } });
+    shape.Build();
+    EXPECT_EQ(shape.BuildState(), CShape::Built);
+    EXPECT_EQ(Pieces(shape), (std::vector<Outline> { { { 4, 0 }, { 0, 0 }, { 2, 1 }, { 4, 2 } } }));
+}
+
 TEST(ShapeBuild, RebuildingReplacesThePieces)
 {
     // Every rebuild frees the old pieces' own lists (the sanitizer build reports any leak).

@@ -95,13 +95,13 @@ TEST_F(Mouse, SwappedButtonsMakeTheRightButtonPrimary)
     EXPECT_EQ(Secondary(), BUTTON_PRESSED);
 }
 
-TEST_F(Mouse, AtMostThirtyTwoEventsWaitBetweenReads)
+TEST_F(Mouse, NoMovementIsLostOnASlowFrame)
 {
     m_Mouse.Init(m_Desc);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 400; ++i)
         script::MouseMove(1, 0);
     MouseFrame();
-    EXPECT_EQ(State().m_X, 32);
+    EXPECT_EQ(State().m_X, 400);
 }
 
 TEST_F(Mouse, ALostDeviceIsAcquiredAgainOnceTheWindowIsBack)

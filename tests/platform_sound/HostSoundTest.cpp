@@ -271,6 +271,64 @@ TEST_F(HostSound, FilesThatCannotBeDecodedGiveASilentGraph)
     }
 }
 
+// Sample rates beyond any real file's fail the file; low real rates still convert to the right length.
+TEST_F(HostSound, WaveFilesOfImpossibleRatesAreSilent)
+{
+    struct Case {
+        const char* name;
+        int frames, rate;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"eight-samples-at-1hz.wav", 8, 1, false},
+        {"12k-at-1hz.wav", 6000, 1, false},
+        {"at-999hz.wav", 100, 999, false},
+        {"at-1mhz.wav", 1000, 1000000, false},
+        {"at-8khz.wav", 800, 8000, true},
+        {"at-1khz.wav", 100, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundfiles::WriteWave(dir.File(c.name), Tone(c.frames, c.rate, 1, 100.0), c.rate, 1);
+        Graph graph(dir.File(c.name));
+        if (!c.plays) {
+            EXPECT_TRUE(FAILED(graph.rendered));
+            continue;
+        }
+        ASSERT_EQ(graph.rendered, S_OK);
+        EXPECT_EQ(graph.Stop(), Units(int64_t(c.frames) * kMixRate / c.rate));
+    }
+}
+
+// Chunk sizes are checked against the file: a data chunk claiming 4 GiB plays the samples there, any
+// other chunk running past the end fails the file.
+TEST_F(HostSound, WaveChunkSizesAreCheckedAgainstTheFile)
+{
+    ScopedManualMixing manual;
+    const auto tone = Tone(300, 44100, 1, 441.0);
+    soundfiles::WriteWave(dir.File("huge.wav"), tone, 44100, 1);
+    auto bytes = testsupport::ReadFileBytes(dir.File("huge.wav"));
+    ASSERT_EQ(std::memcmp(&bytes[36], "data", 4), 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[40 + size_t(i)] = 0xFF;
+    testsupport::WriteFileBytes(dir.File("huge.wav"), bytes);
+    {
+        Graph graph(dir.File("huge.wav"));
+        ASSERT_EQ(graph.rendered, S_OK);
+        EXPECT_EQ(graph.Stop(), Units(300));
+        graph.control->Run();
+        ExpectMixEquals(Mix(300), tone, 0);
+    }
+
+    // A list chunk before the samples that claims more than the file holds.
+    auto listed = testsupport::ReadFileBytes(dir.File("huge.wav"));
+    const uint8_t list[] = {'L', 'I', 'S', 'T', 0x00, 0x00, 0x00, 0x40};
+    listed.insert(listed.begin() + 36, list, list + sizeof list);
+    testsupport::WriteFileBytes(dir.File("listed.wav"), listed);
+    Graph graph(dir.File("listed.wav"));
+    EXPECT_TRUE(FAILED(graph.rendered));
+}
+
 TEST_F(HostSound, PathsTakeBackslashesAndAnyCase)
 {
     ScopedManualMixing manual;

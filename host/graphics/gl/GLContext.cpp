@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -69,6 +70,9 @@ bool Context::Create(SDL_Window* target, bool legacyWanted)
     legacy = !clipControl;
     if (clipControl)
         gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    GLint subpixelBits = 0;
+    gl.GetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    subpixelStep = 1.0f / float(1 << std::clamp(subpixelBits, 4, 8));
     if (version >= 46 || extensions.count("GL_EXT_texture_filter_anisotropic")
         || extensions.count("GL_ARB_texture_filter_anisotropic"))
         gl.GetFloatv(kMaxTextureMaxAnisotropy, &maxAnisotropy);

@@ -212,22 +212,28 @@ const char* const kTextPixelShader = "#version 330\n"
 
 // --- the Direct3D object ----------------------------------------------------------------------------------
 
+// The one adapter's capabilities.
+static void AdapterCaps(D3DCAPS9& caps, D3DDEVTYPE type)
+{
+    std::memset(&caps, 0, sizeof caps);
+    caps.DeviceType = type;
+    caps.AdapterOrdinal = 0;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.MaxTextureWidth = 8192;
+    caps.MaxTextureHeight = 8192;
+    caps.MaxAnisotropy = 16;
+    caps.VertexShaderVersion = kVertexShaderVersionToken;
+    caps.PixelShaderVersion = kPixelShaderVersionToken;
+    caps.MaxVertexShaderConst = kVertexConstants;
+}
+
 class Direct3D9 final : public RefCounted<IDirect3D9> {
 public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override
     {
         if (adapter != 0 || !caps)
             return D3DERR_INVALIDCALL;
-        std::memset(caps, 0, sizeof *caps);
-        caps->DeviceType = type;
-        caps->AdapterOrdinal = adapter;
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        caps->MaxTextureWidth = 8192;
-        caps->MaxTextureHeight = 8192;
-        caps->MaxAnisotropy = 16;
-        caps->VertexShaderVersion = kVertexShaderVersionToken;
-        caps->PixelShaderVersion = kPixelShaderVersionToken;
-        caps->MaxVertexShaderConst = kVertexConstants;
+        AdapterCaps(*caps, type);
         return D3D_OK;
     }
 
@@ -446,6 +452,14 @@ Device::~Device()
 }
 
 // --- scenes, clears, present ------------------------------------------------------------------------------
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    AdapterCaps(*caps, D3DDEVTYPE_HAL);
+    return D3D_OK;
+}
 
 HRESULT Device::BeginScene()
 {
@@ -1104,9 +1118,14 @@ void Device::UploadUniforms(Program& p, bool fixedVertex, bool fixedPixel, bool 
         const float texture[4] = { m_Textures[0] ? 1.0f : 0.0f, 0, 0, 0 };
         upload4(p.ffTexture, p.texture, texture);
     }
-    // D3D9 samples at pixel centres half a pixel up and left of GL's.
-    const float fix[4] = { 1.0f / float(std::max<DWORD>(1, m_Viewport.Width)),
-                           -1.0f / float(std::max<DWORD>(1, m_Viewport.Height)), 0, 0 };
+    // D3D9's pixel centres lie half a pixel up and left of GL's. Moving the geometry right and down by a
+    // little less than half a pixel puts D3D9's centres just inside GL's, so that an edge through a
+    // pixel centre never meets GL's own tie rule (which differs with the window origin): the pixel
+    // right of or below an edge through its centre is drawn, the one left of or above is not, as
+    // D3D9's top-left rule has it. The shortfall is one step of the rasteriser's subpixel grid.
+    const float shift = 2.0f * (0.5f - m_Context->subpixelStep);
+    const float fix[4] = { shift / float(std::max<DWORD>(1, m_Viewport.Width)),
+                           -shift / float(std::max<DWORD>(1, m_Viewport.Height)), 0, 0 };
     upload4(p.fix, p.fixValue, fix);
 }
 
@@ -1121,7 +1140,8 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
 
     // Vertex layout: every element's attribute, checked against its buffer.
     const std::vector<D3DVERTEXELEMENT9>& elements = CurrentElements();
-    if (m_LayoutKey != &elements) {
+    const uint64_t layoutKey = m_Declaration ? m_Declaration->Serial() : kFvfLayout | m_Fvf;
+    if (m_LayoutKey != layoutKey) {
         m_Layout.clear();
         for (const auto& e : elements) {
             Element element {};
@@ -1132,7 +1152,7 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
             element.offset = e.Offset;
             m_Layout.push_back(element);
         }
-        m_LayoutKey = &elements;
+        m_LayoutKey = layoutKey;
     }
     uint32_t used = 0;
     bool hasDiffuse = false;

@@ -18,6 +18,7 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
@@ -128,7 +129,9 @@ private:
     VertexDeclaration* m_Declaration = nullptr;
     std::map<DWORD, std::vector<D3DVERTEXELEMENT9>> m_FvfElements;
     std::vector<Element> m_Layout;
-    const void* m_LayoutKey = nullptr;
+    // What m_Layout was built from: a declaration's serial, or kFvfLayout with the FVF code; 0 for none.
+    static constexpr uint64_t kFvfLayout = 1ull << 63;
+    uint64_t m_LayoutKey = 0;
     VertexShader* m_VertexShader = nullptr;
     PixelShader* m_PixelShader = nullptr;
     Program* m_Program = nullptr;

@@ -110,6 +110,8 @@ public:
     bool clipControl = false; // glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE) in effect
     bool legacy = false;
     float maxAnisotropy = 1.0f;
+    // The finest step, in pixels, to which the rasteriser snaps vertex positions (GL_SUBPIXEL_BITS).
+    float subpixelStep = 1.0f / 256.0f;
     Device* device = nullptr; // null once the device is released
 
     // Shared GL objects
@@ -324,11 +326,17 @@ private:
 
 class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
 public:
-    explicit VertexDeclaration(std::vector<D3DVERTEXELEMENT9> elements) : m_Elements(std::move(elements)) {}
+    explicit VertexDeclaration(std::vector<D3DVERTEXELEMENT9> elements)
+        : m_Elements(std::move(elements)), m_Serial(NextSerial())
+    {
+    }
     const std::vector<D3DVERTEXELEMENT9>& Elements() const { return m_Elements; }
+    // Never shared with another declaration, also one made where a released one stood.
+    uint64_t Serial() const { return m_Serial; }
 
 private:
     std::vector<D3DVERTEXELEMENT9> m_Elements;
+    uint64_t m_Serial;
 };
 
 class VertexShader final : public RefCounted<IDirect3DVertexShader9> {

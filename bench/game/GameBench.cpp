@@ -1,0 +1,163 @@
+// The release program as a player starts it: from the call of its run to the first picture it presents
+// (the start picture), and its resident memory after a minute of play of the first level, walking,
+// leaping and firing wires. Each run works in a fresh copy of the game's working folder.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Game.h"
+#include "Program.h"
+#include "core/Clock.h"
+#include "graphics/gl/GLDevice.h"
+#include "window/DirectInput.h"
+#include "window/HostTesting.h"
+#include "window/ScriptedInput.h"
+#include "window/Win32.h"
+
+namespace fs = std::filesystem;
+using namespace host;
+
+namespace {
+
+const int kNoBusLaunch = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+
+// A copy of the working folder to run in while it lives.
+class Folder {
+public:
+    Folder()
+    {
+        (void)kNoBusLaunch;
+        char pattern[] = "/tmp/tarvik-game-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_Path = made ? made : "";
+        if (!made)
+            return;
+        // The game's files only: the folder may share its place with the build's own files.
+        for (const auto& entry : fs::directory_iterator(TARVIK_GAME_DIR)) {
+            const fs::path name = entry.path().filename();
+            if (entry.is_directory() && (name == "data" || name == "levels"))
+                fs::copy(entry.path(), m_Path / name, fs::copy_options::recursive);
+            else if (entry.is_regular_file() && name.extension() == ".txt")
+                fs::copy_file(entry.path(), m_Path / name);
+        }
+        m_Old = fs::current_path();
+        fs::current_path(m_Path);
+    }
+    ~Folder()
+    {
+        if (m_Path.empty())
+            return;
+        fs::current_path(m_Old);
+        fs::remove_all(m_Path);
+    }
+    bool Ok() const { return !m_Path.empty(); }
+
+private:
+    fs::path m_Path, m_Old;
+};
+
+// Resident memory of this process in megabytes.
+double ResidentMegabytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+void StartToFirstFrame(benchmark::State& state)
+{
+    UseDisplayBackends();
+    for (auto _ : state) {
+        Folder folder;
+        if (!folder.Ok()) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        ResetHostForTests();
+        MessageBoxRecorder boxes;
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point firstFrame {};
+        ProgramHooks hooks;
+        // The hook of the second game turn runs right after the first game frame was presented.
+        hooks.gameTurn = [&firstFrame](CGame&, CD3DManager&, int turn) {
+            if (turn == 1) {
+                firstFrame = Clock::now();
+                PostQuitMessage(0);
+            }
+        };
+        const auto start = Clock::now();
+        RunTarvik(false, &hooks);
+        if (!boxes.Calls().empty()) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
+    }
+}
+BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A minute of play at 60 frames a second on the test clock: walking right and left, leaping, firing and
+// pulling the wires. Reports the resident memory at the end.
+void MemoryAfterAMinuteOfPlay(benchmark::State& state)
+{
+    UseDisplayBackends();
+    gl::SetFramePacing(false);
+    for (auto _ : state) {
+        Folder folder;
+        if (!folder.Ok()) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        ResetHostForTests();
+        MessageBoxRecorder boxes;
+        ScopedFakeClock clock(10000);
+        double megabytes = 0;
+        constexpr int kFrames = 60 * 60;
+        ProgramHooks hooks;
+        hooks.gameTurn = [&](CGame& game, CD3DManager&, int turn) {
+            clock.Advance(16 + (turn % 3 == 0 ? 1 : 0));
+            // Hold a key on the start picture to play the first level of the list.
+            if (turn == 2)
+                script::KeyDown(DIK_D);
+            const int t = turn - 10;
+            if (t >= 0 && t % 240 == 0)
+                script::KeyUp(t % 480 == 0 ? DIK_A : DIK_D), script::KeyDown(t % 480 == 0 ? DIK_D : DIK_A);
+            if (t >= 0 && t % 90 == 0)
+                script::KeyDown(DIK_W);
+            if (t >= 0 && t % 90 == 5)
+                script::KeyUp(DIK_W);
+            if (t >= 0 && t % 60 == 0)
+                script::MouseMove((t / 60) % 2 ? 40 : -40, -30), script::MouseButton(t % 120 ? 0 : 1, true);
+            if (t >= 0 && t % 60 == 40)
+                script::MouseButton(0, false), script::MouseButton(1, false);
+            if (t >= 0 && t % 60 == 20)
+                script::KeyDown(DIK_SPACE);
+            if (t >= 0 && t % 60 == 35)
+                script::KeyUp(DIK_SPACE);
+            if (turn == 10 + kFrames) {
+                megabytes = ResidentMegabytes();
+                PostQuitMessage(0);
+            }
+            if (turn > 10 && game.GetScreenState() != ScreenPlay && game.GetScreenState() != ScreenEndPicture)
+                script::KeyDown(DIK_D);
+        };
+        RunTarvik(false, &hooks);
+        if (!boxes.Calls().empty()) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.counters["resident_MB"] = megabytes;
+    }
+}
+BENCHMARK(MemoryAfterAMinuteOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,30 @@
+// Image files for textures: PNG through libpng, JPEG through libjpeg, TGA and BMP through readers of our
+// own that check every size against the file. The header is read first, so that an image too large for
+// the device is refused before any pixel is decoded.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+struct ImageHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool hasAlpha = false;
+};
+
+struct DecodedImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba; // 4 bytes per pixel, rows top to bottom
+};
+
+// The size and alpha of the image in `data`; false when it is none of the four kinds or its header is
+// damaged.
+bool ReadImageHeader(const uint8_t* data, size_t size, ImageHeader& header);
+
+// The pixels of the image in `data`; false when the file is damaged, cut short or of a kind not read.
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image);
+
+} // namespace host

@@ -1,0 +1,117 @@
+// Turning a loaded level into a running one: the physics world with its forces, the creature, the surface
+// textures, the meshes and collision bodies of the shapes, and the two screen quads.
+#include "Cursor.h"
+#include "Level.h"
+
+namespace {
+
+constexpr int32_t kStartHealth = 4;
+constexpr float kMinStepExponent = 25.0f; // the smallest sub-step is 1 / 2^25 s
+constexpr float kMaxStep = 0.1f;
+constexpr float kGravity = -19.62f;
+constexpr float kDamping = 0.85f;
+constexpr float kStartAngle = 0.1f;     // radians
+constexpr float kRestPullLength = 10.0f;
+// Collision edges are sought 0.2 outside the surface and begin 50 back along the edge.
+const CVector2 kEdgeOffset(-0.2f, -50.0f);
+
+CVector2 Unit(CVector2 v)
+{
+    v.SetLength(1.0f);
+    return v;
+}
+
+// A line through `point` along `direction`, and the same line moved to the outer side of the edge.
+CEdgeShape::Element EdgeElement(const CVector2& point, const CVector2& direction)
+{
+    const CLine2 line = CLine2::FromPointDirection(point, direction);
+    CLine2 offset = line;
+    offset.Offset(kEdgeOffset);
+    return CEdgeShape::Element(line, offset);
+}
+
+void FillScreenQuad(StaticMeshHandle* quad, float bottomV)
+{
+    auto* v = reinterpret_cast<TexturedVertex*>(quad->VertexPointer());
+    v[0] = TexturedVertex(-1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    v[1] = TexturedVertex(1.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    v[2] = TexturedVertex(1.0f, -1.0f, 0.0f, 1.0f, bottomV);
+    v[3] = TexturedVertex(-1.0f, -1.0f, 0.0f, 0.0f, bottomV);
+}
+
+} // namespace
+
+void CLevel::SetupLevel()
+{
+    m_Health = kStartHealth;
+    m_MaxHealth = kStartHealth;
+    m_NextHurtTime = 0;
+    m_Timer.Start();
+
+    m_World.Clear();
+    m_World.SetMinStepExponent(kMinStepExponent);
+    m_World.SetMaxStep(kMaxStep);
+    m_World.AddForceGenerator(new CGravityForce(CVector2(0.0f, kGravity)));
+    m_World.AddForceGenerator(new CDampingForce(kDamping));
+
+    m_Cursor->SetWheel(0.0f);
+
+    m_Creature = new CCreature(this);
+    m_World.AddBody(m_Creature);
+    for (WireSlot& slot : m_WireSlots) {
+        slot.m_Projectile = nullptr;
+        slot.m_RefireTime = 0;
+    }
+    m_PullLength = kRestPullLength;
+    m_Creature->SetPosition(CVector3(m_RespawnPoint.x, m_RespawnPoint.y, kStartAngle));
+    m_Creature->SetMomentum(CVector3(0.0f, 0.0f, 0.0f));
+
+    host::IDirect3DDevice9* device = m_D3D->GetDevice();
+    m_StoneAlbedo.Load(device, u"data/StoneAlbedo.png", 0);
+    m_StonesNormal.Load(device, u"data/StonesNormal.png", 0);
+    m_SmoothAlbedo.Load(device, u"data/SmoothRocksAlbedo.png", 0);
+    m_SmoothNormal.Load(device, u"data/SmoothRocksNormal.png", 0);
+    m_HurtAlbedo.Load(device, u"data/HurtAlbedo.png", 0);
+    m_HurtNormal.Load(device, u"data/HurtNormal.png", 0);
+    m_CreatureTexture.Load(device, u"data/tarvik.tga", 0);
+    m_WebTexture.Load(device, u"data/TarvikWeb.png", 0);
+    m_FlyTexture.Load(device, u"data/Fly.png", 0);
+
+    BuildShapeMeshes(1.0f);
+
+    m_BackdropQuad = m_StaticMesh.Add(sizeof(TexturedVertex), 4, 0);
+    FillScreenQuad(m_BackdropQuad, 1.0f);
+    // The blur quad shows the upper three quarters of a render target: the 512 x 384 picture in it.
+    m_BlurQuad = m_StaticMesh.Add(sizeof(TexturedVertex), 4, 0);
+    FillScreenQuad(m_BlurQuad, 0.75f);
+    m_StaticMesh.Build(m_D3D);
+
+    m_Gust = new CConstantForce(CVector2(0.0f, 0.0f));
+    m_World.AddForceGenerator(m_Gust);
+    m_World.RefreshStaticBodies();
+}
+
+void CLevel::BuildShapeBodies()
+{
+    for (const CShape& shape : m_Shapes) {
+        auto* body = new CStaticBody(shape.Material(), false, &m_GroundMaterial, 2 * shape.PieceCount(), 1.0f);
+        for (const CShapePiece& piece : shape.m_Pieces) {
+            const uint32_t c = piece.PointCount();
+            auto* vertices = new CVertexShape(c);
+            auto* edges = new CEdgeShape(2 * c);
+            for (uint32_t j = 0; j < c; ++j) {
+                const CShapePoint& p = piece.PointWrapped(j);
+                const CShapePoint& q = piece.PointWrapped(j + 1);
+                const CShapePoint& r = piece.PointWrapped(j + c - 1);
+                vertices->SetLocalElement(j, CVertexShape::Element(p.m_Position, p.m_NormalIn, p.m_NormalOut));
+                const CVector2 along = Unit(q.m_Position - p.m_Position);
+                edges->SetLocalElement(2 * j, EdgeElement(p.m_Position, along));
+                const CVector2 corner = Unit(along + Unit(p.m_Position - r.m_Position));
+                edges->SetLocalElement(2 * j + 1, EdgeElement(p.m_Position, corner));
+            }
+            body->GetShapes().Append(vertices);
+            body->GetShapes().Append(edges);
+        }
+        m_World.AddBody(body);
+    }
+}

@@ -1,0 +1,173 @@
+// The editor drawn on the OpenGL backend, saved as editor-frame.png in the test's build folder for people
+// to look at, with a few pixels checked: the background, a shape's outline, an object and the menu.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "Cursor.h"
+#include "D3DManager.h"
+#include "EditorData.h"
+#include "GuiContainer.h"
+#include "GuiListBox.h"
+#include "LevelEditor.h"
+#include "graphics/gl/GLDevice.h"
+
+namespace {
+
+using namespace host;
+using namespace editortest;
+
+struct WindowDesc {
+    HWND handle;
+    CVector2 GetSize() const { return CVector2(1024, 768); }
+    HWND GetWindowHandle() const { return handle; }
+    int GetStartupFlag() const { return 0; }
+};
+
+class PlacedCursor : public CCursor {
+public:
+    void Place(const CVector2& p) { m_Position = p; }
+};
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
+        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(argb[i]);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    return stbi_write_png(path.c_str(), 1024, 768, 4, rgba.data(), 1024 * 4) != 0;
+}
+
+int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : { 0, 8, 16 })
+        if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST(EditorOnGL, TheEditorDrawsALevelWithItsMenus)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // Kept to the end of the process, so that the GL driver stays loaded.
+    static SDL_Window* window = SDL_CreateWindow("editor", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    gl::SetWindowProvider([](HWND) { return window; });
+    gl::SetFramePacing(false);
+    SetDirect3DFactory([](UINT version) { return gl::CreateDirect3D9(version); });
+
+    const std::string picture = (fs::current_path() / "editor-frame.png").string();
+    const fs::path previous = fs::current_path();
+    testsupport::TempDir folder;
+    MakeWorkingFolder(folder.Path());
+    fs::current_path(folder.Path());
+    {
+        CD3DManager manager;
+        manager.Create(WindowDesc { reinterpret_cast<HWND>(1) });
+        CTexture cursorTexture;
+        cursorTexture.Load(manager.GetDevice(), u"data/cursor.png", 1);
+        MouseState mouse {};
+        PlacedCursor cursor;
+        cursor.Init(&manager, &mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
+                    CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+        CPropLibrary props;
+        for (const auto& entry : fs::directory_iterator("data"))
+            if (entry.path().extension() == ".tarvikprop")
+                props.GetMesh(&manager, entry.path().filename().u16string().c_str());
+        props.CreateResources(&manager);
+        {
+            CLevelEditor editor;
+            editor.Init(nullptr, &manager, &cursorTexture, &cursor, nullptr, &props);
+            WriteSampleLevel("levels/Sample.lvl", editor.GetPropList()->GetItem(0));
+            editor.SetLevelFileName(u"Sample.lvl");
+            editor.LoadLevel();
+
+            // "Edit shapes" open, and an outline being drawn: two corners, the third at the cursor.
+            editor.OnButton(nullptr, CLevelEditor::CmdEditShapes);
+            editor.OnButton(nullptr, CLevelEditor::CmdCreateShape);
+            auto frameAt = [&](float x, float y, ButtonState left) {
+                cursor.Place(CVector2(x, y));
+                mouse.m_Button[0] = left;
+                editor.Frame();
+            };
+            frameAt(420, 150, BUTTON_RELEASED);
+            frameAt(520, 120, BUTTON_RELEASED);
+            frameAt(560, 200, BUTTON_UP);
+
+            std::vector<uint32_t> pixels;
+            UINT w = 0, h = 0;
+            ASSERT_TRUE(gl::ReadBackBuffer(manager.GetDevice(), pixels, w, h));
+            ASSERT_EQ(w, 1024u);
+            ASSERT_EQ(h, 768u);
+            EXPECT_TRUE(WritePng(picture, pixels)) << picture;
+            std::printf("editor frame: %s\n", picture.c_str());
+            auto at = [&](int x, int y) { return pixels[size_t(y) * 1024 + size_t(x)] & 0xFFFFFF; };
+            auto screen = [&](const CVector2& world) {
+                const float scale = 50.0f / 384.0f * 0.615f;
+                return CPoint2i(int(std::lround(world.x / scale + 512.0f)), int(std::lround(384.0f - world.y / scale)));
+            };
+            // Finds a colour within a few pixels of a point.
+            auto near = [&](const CPoint2i& p, uint32_t colour, int radius = 2) {
+                for (int y = p.y - radius; y <= p.y + radius; ++y)
+                    for (int x = p.x - radius; x <= p.x + radius; ++x)
+                        if (Near(at(x, y), colour, 12))
+                            return true;
+                return false;
+            };
+
+            // The background where nothing is drawn.
+            EXPECT_TRUE(Near(at(1000, 60), 0x2D3612, 2)) << std::hex << at(1000, 60);
+            // The platform's outline in bright green along its top, and its hurt outline one unit inside.
+            EXPECT_TRUE(near(screen({ 12.5f, 3.0f }), 0x69FF6C));
+            EXPECT_TRUE(near(screen({ 12.5f, 3.0f - 0.7071f }), 0xFF8E8E));
+            // The invisible block's outline in dark green.
+            EXPECT_TRUE(near(screen({ -22.0f, 8.5f }), 0x387C3A));
+            // The outline being drawn, in yellow, from its first corner.
+            EXPECT_TRUE(near(CPoint2i(470, 135), 0xFFFD4B));
+            // The start cross and the bounds.
+            EXPECT_TRUE(near(screen({ -35.0f, -12.0f }), 0xFFE400));
+            EXPECT_TRUE(near(screen({ 0.0f, 28.0f }), 0xFFE400));
+            // The exit's triangle shows the fly picture: something other than the background at its centre.
+            EXPECT_FALSE(Near(at(screen({ 32.0f, 3.5f }).x, screen({ 32.0f, 3.5f }).y), 0x2D3612, 8));
+            // A prop: its mesh covers much of the area around its place.
+            const CPoint2i prop = screen({ 12.0f, -12.0f });
+            int covered = 0;
+            for (int y = prop.y - 60; y < prop.y + 60; y += 2)
+                for (int x = prop.x - 60; x < prop.x + 60; x += 2)
+                    covered += !Near(at(x, y), 0x2D3612, 8);
+            EXPECT_GT(covered, 300);
+            // The menus: "Edit Menu" at the top left and "Edit brushes" beside it cover the background.
+            for (CGuiWindow* menu : { editor.GetEditMenu(), editor.GetBrushesWindow() }) {
+                const CVector4 r = menu->GetRect();
+                int covered = 0, samples = 0;
+                for (int y = int(r.y) + 2; y < int(r.w) - 2; y += 3)
+                    for (int x = int(r.x) + 2; x < int(r.z) - 2; x += 3, ++samples)
+                        covered += !Near(at(x, y), 0x2D3612, 6);
+                EXPECT_GT(covered, samples * 3 / 4) << testsupport::Utf8(menu->GetTitle());
+            }
+            // Light grey caption text on the "Save level" button.
+            int text = 0;
+            for (int y = 276; y < 300; ++y)
+                for (int x = 20; x < 140; ++x)
+                    text += Near(at(x, y), 0xCFCFCF, 24);
+            EXPECT_GT(text, 20);
+
+            editor.Release();
+        }
+        props.Release();
+        cursorTexture.Release();
+        manager.Release();
+    }
+    fs::current_path(previous);
+    SetDirect3DFactory(nullptr);
+    gl::SetWindowProvider(nullptr);
+}
+
+} // namespace

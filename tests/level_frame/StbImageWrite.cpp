@@ -1,0 +1,3 @@
+// The image writer's code, once for the program.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
