@@ -1,6 +1,7 @@
 #include "BroadPhase.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 uint64_t g_StaticBoundsVersion = 0;
@@ -116,16 +117,17 @@ void CBroadPhase::QueryStatics(const CVector4& box, std::vector<uint32_t>& out) 
 {
     if (m_Nodes.empty())
         return;
-    m_Stack.clear();
-    m_Stack.push_back(0);
-    while (!m_Stack.empty()) {
-        const Node& node = m_Nodes[m_Stack.back()];
-        m_Stack.pop_back();
+    // Median splits keep the tree's depth near log2 of the body count, far below the stack's room.
+    uint32_t stack[128];
+    uint32_t depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0) {
+        const Node& node = m_Nodes[stack[--depth]];
         if (!Overlap(box, node.box))
             continue;
         if (node.count == 0) {
-            m_Stack.push_back(node.right);
-            m_Stack.push_back(node.first);
+            stack[depth++] = node.right;
+            stack[depth++] = node.first;
             continue;
         }
         for (uint32_t k = node.first; k < node.first + node.count; ++k) {
@@ -153,12 +155,16 @@ void CBroadPhase::FindStaticPairs(const UtlVector<CBody*>& statics, const UtlVec
             m_AllStatics[i] = 1;
             continue;
         }
-        m_Found.clear();
+        const size_t begin = m_StaticPairs.size();
         if (!HasNaN(body->m_Box))
-            QueryStatics(body->m_Box, m_Found);
-        m_Found.insert(m_Found.end(), wild.begin(), wild.end());
-        SortUnique(m_Found);
-        m_StaticPairs.insert(m_StaticPairs.end(), m_Found.begin(), m_Found.end());
+            QueryStatics(body->m_Box, m_StaticPairs);
+        m_StaticPairs.insert(m_StaticPairs.end(), wild.begin(), wild.end());
+        if (m_StaticPairs.size() - begin > 1) {
+            m_Found.assign(m_StaticPairs.begin() + std::ptrdiff_t(begin), m_StaticPairs.end());
+            SortUnique(m_Found);
+            m_StaticPairs.resize(begin);
+            m_StaticPairs.insert(m_StaticPairs.end(), m_Found.begin(), m_Found.end());
+        }
     }
     m_StaticBegin[n] = uint32_t(m_StaticPairs.size());
 }
@@ -166,6 +172,11 @@ void CBroadPhase::FindStaticPairs(const UtlVector<CBody*>& statics, const UtlVec
 void CBroadPhase::FindDynamicPairs(const UtlVector<CBody*>& dynamics, Question question)
 {
     const uint32_t n = dynamics.Count();
+    if (n < 2) {
+        m_DynamicBegin.assign(n + 1, 0);
+        m_DynamicPairs.clear();
+        return;
+    }
     bool fullSort = false;
     if (!m_OrderValid || m_Order.size() != n) {
         m_Order.resize(n);

@@ -62,7 +62,6 @@ private:
     std::vector<uint32_t> m_WildStatics[2];    // per question: statics that the box test never spares
     std::vector<uint32_t> m_TreeItems;         // static indices in leaf order
     std::vector<Node> m_Nodes;
-    mutable std::vector<uint32_t> m_Stack;
 
     // Dynamic bodies.
     bool m_OrderValid = false;
