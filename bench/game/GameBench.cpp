@@ -120,7 +120,7 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
         ResetHostForTests();
         MessageBoxRecorder boxes;
         ScopedFakeClock clock(10000);
-        double megabytes = 0;
+        double megabytes = 0, atStart = 0;
         constexpr int kFrames = 60 * 60;
         ProgramHooks hooks;
         hooks.gameTurn = [&](CGame& game, CD3DManager&, int turn) {
@@ -143,6 +143,8 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
                 script::KeyDown(DIK_SPACE);
             if (t >= 0 && t % 60 == 35)
                 script::KeyUp(DIK_SPACE);
+            if (turn == 10)
+                atStart = ResidentMegabytes();
             if (turn == 10 + kFrames) {
                 megabytes = ResidentMegabytes();
                 PostQuitMessage(0);
@@ -156,6 +158,7 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
             return;
         }
         state.counters["resident_MB"] = megabytes;
+        state.counters["resident_at_start_MB"] = atStart;
     }
 }
 BENCHMARK(MemoryAfterAMinuteOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
