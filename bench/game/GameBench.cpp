@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Game.h"
+#include "Opening.h"
 #include "Program.h"
 #include "core/Clock.h"
 #include "graphics/gl/GLDevice.h"
@@ -76,6 +77,7 @@ double ResidentMegabytes()
 void StartToFirstFrame(benchmark::State& state)
 {
     UseDisplayBackends();
+    bool first = true;
     for (auto _ : state) {
         Folder folder;
         if (!folder.Ok()) {
@@ -86,11 +88,14 @@ void StartToFirstFrame(benchmark::State& state)
         MessageBoxRecorder boxes;
         using Clock = std::chrono::steady_clock;
         Clock::time_point firstFrame {};
+        double afterDevice = 0, atFirstFrame = 0;
         ProgramHooks hooks;
+        hooks.introTurn = [&afterDevice](COpening&, CD3DManager&, int) { afterDevice = ResidentMegabytes(); };
         // The hook of the second game turn runs right after the first game frame was presented.
-        hooks.gameTurn = [&firstFrame](CGame&, CD3DManager&, int turn) {
+        hooks.gameTurn = [&firstFrame, &atFirstFrame](CGame&, CD3DManager&, int turn) {
             if (turn == 1) {
                 firstFrame = Clock::now();
+                atFirstFrame = ResidentMegabytes();
                 PostQuitMessage(0);
             }
         };
@@ -101,6 +106,13 @@ void StartToFirstFrame(benchmark::State& state)
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
+        // Resident memory of the first run, with the window, the device and the intro, and with the whole
+        // game loaded (later runs in the same process keep what the graphics driver holds on to).
+        if (first) {
+            state.counters["resident_intro_MB"] = afterDevice;
+            state.counters["resident_first_frame_MB"] = atFirstFrame;
+            first = false;
+        }
     }
 }
 BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
