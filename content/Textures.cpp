@@ -593,8 +593,8 @@ void WriteSeason(const std::string& root, int season)
         }
     } else if (season == 1) {
         far = Sky(0x2A64C8, 0xB8DCF0, w, h);
-        Glow(far, 300, 120, 90, Rgb(0xFFF8D0), 0.9f);
-        far.Disc(300, 120, 30, Rgb(0xFFFCE8), true, 2.0f);
+        Glow(far, 300, 120, 70, Rgb(0xFFF4C8), 0.6f);
+        far.Disc(300, 120, 24, Rgb(0xFFF8E0), true, 2.0f);
         CloudLayer(far, 721, Rgb(0xFFFFFF), 0.3f, 0.1f, 0.45f);
         Hills(far, 722, 0.75f, 0.14f, 2, 0x80A8B8, 0x7098A8, 0);
         Hills(far, 723, 0.86f, 0.1f, 3, 0x6C9C70, 0x5C8C60, 0);
