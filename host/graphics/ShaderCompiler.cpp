@@ -809,6 +809,12 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
     return Compile(std::string(source, sourceLength), "memory", entryPoint, profile, code, errors);
 }
 
+UINT HostShaderCodeSize(const void* code, UINT availableBytes)
+{
+    const size_t words = ShaderContainerWords(static_cast<const uint32_t*>(code), availableBytes / 4);
+    return UINT(words * 4);
+}
+
 HRESULT D3DXCompileShaderFromFileW(LPCWSTR file, const D3DXMACRO*, ID3DXInclude*, LPCSTR entryPoint, LPCSTR profile,
                                    DWORD, ID3DXBuffer** code, ID3DXBuffer** errors, ID3DXConstantTable** table)
 {

@@ -50,8 +50,14 @@ struct ShaderContainer {
 // The tokens of `container`, version token to end token.
 std::vector<uint32_t> BuildShaderContainer(const ShaderContainer& container);
 
-// Reads a container from `code`, looking at no more than `maxWords` words; nothing when it is not one
-// (wrong version token, bad magic, payload running past maxWords or past the end token).
-std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords = 1u << 24);
+// Reads a container from `code` (at any address), looking at no more than `maxWords` words and at no
+// word past those its own counts call for; nothing when it is not one (wrong version token, bad magic,
+// payload running past maxWords, no end token right after the payload). Without a known size, the
+// container's counts alone bound the reading.
+std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords = SIZE_MAX / 4);
+
+// The words of the container at `code`, version token to end token, when it is a whole one within
+// `maxWords`; else 0.
+size_t ShaderContainerWords(const uint32_t* code, size_t maxWords);
 
 } // namespace host

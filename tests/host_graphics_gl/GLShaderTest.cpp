@@ -3,6 +3,7 @@
 
 #include "graphics/D3DX9.h"
 #include "graphics/ShaderContainer.h"
+#include "graphics/gl/GLInternal.h"
 
 using namespace gltest;
 
@@ -342,6 +343,32 @@ TEST_P(Shaders, CodeOfTheWrongKindOrDamagedIsRefused)
     junk.spirv = { 0x07230203, 0x00010000, 0, 5, 0, 0xDEADBEEF, 0x12345678 };
     const auto junkCode = BuildShaderContainer(junk);
     EXPECT_EQ(m_Device->CreatePixelShader(junkCode.data(), &ps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ps, nullptr);
+}
+
+// Every word of a valid module changed, one at a time: the code is either translated or refused with a
+// result code, and nothing reaches SPIRV-Cross that the validator would not pass.
+TEST_P(Shaders, DamagedSpirvIsRefusedBeforeTranslation)
+{
+    const auto code = Compile(kColourPixelSource, "PixelShader", "ps_2_0");
+    const auto container = ParseShaderContainer(code.data(), code.size());
+    ASSERT_TRUE(container);
+    int refused = 0;
+    for (size_t i = 0; i < container->spirv.size(); ++i)
+        for (uint32_t change : { 0xFFFFFFFFu, 0x00000001u, 0x00010000u }) {
+            ShaderContainer damaged = *container;
+            damaged.spirv[i] = change == 0xFFFFFFFFu ? change : damaged.spirv[i] ^ change;
+            const gl::TranslatedShader t = gl::TranslateShader(damaged);
+            refused += t.ok ? 0 : 1;
+        }
+    EXPECT_GT(refused, 0);
+
+    // One of them through the device.
+    ShaderContainer badBound = *container;
+    badBound.spirv[3] = 0xFFFFFFFFu;
+    const auto badCode = BuildShaderContainer(badBound);
+    IDirect3DPixelShader9* ps = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    EXPECT_EQ(m_Device->CreatePixelShader(badCode.data(), &ps), D3DERR_INVALIDCALL);
     EXPECT_EQ(ps, nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include <spirv-tools/libspirv.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include "GLInternal.h"
@@ -105,10 +106,33 @@ std::string SignatureOf(const std::vector<Varying>& varyings)
     return s;
 }
 
+// SPIRV-Cross trusts the module it is given; code from a file is checked by the validator first. The id
+// bound is held to the module's size as well (every id is defined by an instruction of two words or
+// more), since SPIRV-Cross makes room for every id below it.
+static bool ValidSpirv(const std::vector<uint32_t>& spirv, std::string& error)
+{
+    if (spirv.size() < 5 || spirv[3] > spirv.size()) {
+        error = "SPIR-V header damaged";
+        return false;
+    }
+    spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_0);
+    tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t& position, const char* text) {
+        if (error.empty())
+            error = "SPIR-V invalid at word " + std::to_string(position.index) + ": " + text;
+    });
+    spvtools::ValidatorOptions options;
+    const bool valid = tools.Validate(spirv.data(), spirv.size(), options);
+    if (!valid && error.empty())
+        error = "SPIR-V invalid";
+    return valid;
+}
+
 TranslatedShader TranslateShader(const ShaderContainer& container)
 {
     TranslatedShader out;
     const bool pixel = container.pixel;
+    if (!ValidSpirv(container.spirv, out.error))
+        return out;
     try {
         spirv_cross::CompilerGLSL glsl(container.spirv);
         const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
