@@ -245,6 +245,7 @@ bool ParseSemantic(std::string name, uint32_t& usage, uint32_t& index)
         { "NORMAL", D3DDECLUSAGE_NORMAL }, { "PSIZE", D3DDECLUSAGE_PSIZE }, { "TEXCOORD", D3DDECLUSAGE_TEXCOORD },
         { "TANGENT", D3DDECLUSAGE_TANGENT }, { "BINORMAL", D3DDECLUSAGE_BINORMAL }, { "COLOR", D3DDECLUSAGE_COLOR },
         { "SV_TARGET", D3DDECLUSAGE_COLOR },
+        { "VPOS", kShaderUsagePixelPosition },
     };
     auto it = usages.find(base);
     if (it == usages.end())

@@ -8,7 +8,7 @@
 //                 spirvWordCount S, then S words of SPIR-V (entry point "main", HLSL semantics kept as
 //                   UserSemantic decorations; $Global constants at byte offset 16 * register)
 //                 inputCount I, then I records; outputCount O, then O records. A record is 4 words:
-//                   semantic usage (D3DDECLUSAGE_*), usage index, SPIR-V location, component count (1..4)
+//                   semantic usage (D3DDECLUSAGE_*, or kShaderUsagePixelPosition), usage index, SPIR-V location, component count (1..4)
 //                   (a vertex shader's position output has usage POSITION, index 0)
 //                 constantRegisterCount: one more than the highest float constant register read (0: none)
 //                 samplerMask: bit n set when sampler register s<n> is read
@@ -30,6 +30,9 @@ constexpr uint32_t kPixelShaderVersionToken = 0xFFFF0200u;
 constexpr uint32_t kShaderEndToken = 0x0000FFFFu;
 constexpr uint32_t kShaderCommentOpcode = 0x0000FFFEu;
 constexpr uint32_t kShaderPayloadMagic = 0x56505354u; // 'TSPV'
+// The usage of a pixel shader input of semantic VPOS, which reads the pixel's position; beyond the
+// declaration usages, as no vertex stage writes it.
+constexpr uint32_t kShaderUsagePixelPosition = 0x100u;
 
 struct ShaderVarying {
     uint32_t usage;      // D3DDECLUSAGE_*

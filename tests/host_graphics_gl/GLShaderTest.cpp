@@ -81,6 +81,34 @@ float4 PixelShader(float2 uv : TEXCOORD0) : COLOR
 }
 )";
 
+// A colour beyond 0..1 out of the vertex stage reaches the pixel stage clamped.
+const char* const kBrightVertexSource = R"(
+float4x4 ViewProjection : register(c4);
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; };
+VSOut VertexShader(float3 pos : POSITION)
+{
+    VSOut o;
+    o.pos = mul(ViewProjection, float4(pos, 1));
+    o.col = float4(2, -1, 0.5, 1);
+    return o;
+}
+)";
+
+const char* const kHalfColourPixelSource = R"(
+float4 PixelShader(float4 col : COLOR0) : COLOR
+{
+    return float4(col.rgb * 0.5 + 0.25, 1);
+}
+)";
+
+// The pixel's own column and row.
+const char* const kPixelPositionSource = R"(
+float4 PixelShader(float2 pixel : VPOS) : COLOR
+{
+    return float4((pixel - 100) / 255, 0, 1);
+}
+)";
+
 // Inputs by semantic from a 56-byte vertex: the second direction (NORMAL1) becomes the colour.
 const char* const kDeclarationVertexSource = R"(
 float4x4 ViewProjection : register(c4);
@@ -243,6 +271,51 @@ TEST_P(Shaders, UnnumberedConstantsAndSamplersTakeTheFirstRegisters)
     red->Release();
     blue->Release();
     green->Release();
+}
+
+TEST_P(Shaders, VertexColoursAreClampedBeforeThePixelStage)
+{
+    IDirect3DVertexShader9* vs = VertexShaderFrom(kBrightVertexSource);
+    IDirect3DPixelShader9* ps = PixelShaderFrom(kHalfColourPixelSource);
+    ASSERT_TRUE(vs && ps);
+    const D3DMATRIX identity = IdentityMatrix();
+    m_Device->SetVertexShaderConstantF(4, &identity.m[0][0], 4);
+    IDirect3DVertexBuffer9* quad = MakeVertices(std::vector<TexturedVertex> {
+        { -1, 1, 0, 0, 0 }, { 1, 1, 0, 1, 0 }, { 1, -1, 0, 1, 1 }, { -1, -1, 0, 0, 1 } });
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->BeginScene();
+    m_Device->SetVertexShader(vs);
+    m_Device->SetPixelShader(ps);
+    DrawQuad(quad);
+    m_Device->EndScene();
+    // (1, 0, 0.5) * 0.5 + 0.25, not (2, -1, 0.5) * 0.5 + 0.25.
+    EXPECT_TRUE(Near(At(Frame(), 500, 400), 0xFFBF3F7F)) << std::hex << At(Frame(), 500, 400);
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    vs->Release();
+    ps->Release();
+    quad->Release();
+}
+
+TEST_P(Shaders, PixelPositionInputReadsThePixel)
+{
+    IDirect3DPixelShader9* ps = PixelShaderFrom(kPixelPositionSource);
+    ASSERT_TRUE(ps);
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DVertexBuffer9* quad = MakeVertices(PixelQuad(100, 100, 300, 300));
+    m_Device->BeginScene();
+    m_Device->SetPixelShader(ps);
+    DrawQuad(quad);
+    m_Device->EndScene();
+    const auto frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 100, 100), 0xFF000000)) << std::hex << At(frame, 100, 100);
+    EXPECT_TRUE(Near(At(frame, 110, 120), 0xFF0A1400)) << std::hex << At(frame, 110, 120);
+    EXPECT_TRUE(Near(At(frame, 300 - 1, 200), 0xFFC76400)) << std::hex << At(frame, 299, 200);
+    m_Device->SetPixelShader(nullptr);
+    ps->Release();
+    quad->Release();
 }
 
 // A 56-byte vertex through a declaration, drawn indexed (32-bit) with a base vertex and a stream offset,
