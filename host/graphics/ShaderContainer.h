@@ -15,7 +15,7 @@
 //   last word   end token 0x0000FFFF
 //
 // A payload larger than one comment block may hold is split over consecutive comment tokens; readers join
-// the payloads of all comment tokens before the end token.
+// comment blocks until the payload holds what its own counts call for, and the end token follows at once.
 #pragma once
 #include <cstdint>
 #include <algorithm>
