@@ -92,6 +92,9 @@ void CLevel::UpdateWire(int32_t slotIndex, ButtonState button)
         slot.m_Projectile->MoveTo(m_Creature->m_Position.XY());
         slot.m_Projectile->AddMomentum(m_Aim * kWireLaunchMomentum);
         slot.m_Rope->SetBodyB(slot.m_Projectile);
+        // Both ends at the creature from the start, so a frame that runs no step draws and measures the new
+        // wire where it is rather than at the world's origin.
+        slot.m_Rope->UpdateAnchors();
         m_World.AddBody(slot.m_Projectile);
         m_World.AddConstraint(slot.m_Rope);
         CVector2 side = m_Aim;

@@ -33,8 +33,9 @@ public:
     ~FilterGraph() override
     {
         Mixer::Get().Log(m_Serial, "Destroy");
-        // After this the audio thread no longer sees the voice.
+        // After this the audio thread no longer sees the voice, and its stream can go.
         Mixer::Get().Unregister(&m_Voice);
+        m_Stream.reset();
         if (m_HoldsOutput)
             Mixer::Get().ReleaseOutput();
         Mixer::Get().CountGraph(-1);
@@ -82,15 +83,22 @@ public:
             return HRESULT_FILE_NOT_FOUND;
         if (!Mixer::Get().AcquireOutput())
             return VFW_E_NO_AUDIO_HARDWARE;
+        std::unique_ptr<Decoder> decoder = OpenDecoder(*path);
         std::vector<float> samples;
-        if (!DecodeFile(*path, samples)) {
+        // Short sounds are decoded now; longer ones (music) are decoded ahead while they play.
+        const bool whole = decoder && decoder->Frames() <= kWholeDecodeFrames;
+        if (!decoder || (whole && !DecodeWhole(*decoder, samples))) {
             Mixer::Get().ReleaseOutput();
             return VFW_E_UNSUPPORTED_STREAM;
         }
         m_HoldsOutput = true;
+        const int64_t frames = decoder->Frames();
+        if (!whole)
+            m_Stream = std::make_unique<Stream>(std::move(decoder), Mixer::Get().Lock());
         std::lock_guard<std::mutex> hold(Mixer::Get().Lock());
-        m_Voice.frames = int64_t(samples.size()) / kMixChannels;
+        m_Voice.frames = frames;
         m_Voice.samples = std::move(samples);
+        m_Voice.stream = m_Stream.get();
         m_Voice.position = 0;
         m_Voice.rendered = true;
         return S_OK;
@@ -116,6 +124,8 @@ public:
             const REFERENCE_TIME end = FramesToTime(m_Voice.frames);
             const REFERENCE_TIME time = *current < 0 ? 0 : (*current > end ? end : *current);
             m_Voice.position = std::min(TimeToFrames(time), m_Voice.frames);
+            if (m_Voice.stream)
+                m_Voice.stream->Seek(m_Voice.position);
         }
         return S_OK;
     }
@@ -144,6 +154,7 @@ private:
     std::atomic<ULONG> m_References{1};
     const int m_Serial;
     bool m_HoldsOutput = false; // only touched by the calling thread
+    std::unique_ptr<Stream> m_Stream;
     Voice m_Voice;
 };
 

@@ -57,14 +57,40 @@ void Mixer::Unregister(Voice* voice)
 
 void Mixer::Mix(float* out, int frames, bool fromDevice)
 {
-    std::lock_guard<std::mutex> hold(m_Lock);
-    std::fill(out, out + size_t(frames) * kMixChannels, 0.0f);
-    if (fromDevice && m_Manual > 0)
+    std::unique_lock<std::mutex> hold(m_Lock);
+    if (fromDevice && m_Manual > 0) {
+        std::fill(out, out + size_t(frames) * kMixChannels, 0.0f);
         return;
+    }
+    if (fromDevice) {
+        MixLocked(out, frames);
+        return;
+    }
+    // Mixed by hand (tests): in pieces of what a stream holds ahead, each stream given the time to decode
+    // what the piece takes, so the result does not depend on the decoding threads' speed. The audio thread
+    // never waits.
+    constexpr int kPiece = 4096;
+    for (int done = 0; done < frames; done += kPiece) {
+        const int piece = std::min(kPiece, frames - done);
+        for (Voice* voice : m_Voices)
+            if (voice->stream && voice->state == VoiceState::Running)
+                voice->stream->WaitFor(hold, std::min<int64_t>(piece, voice->frames - voice->position));
+        MixLocked(out + size_t(done) * kMixChannels, piece);
+    }
+}
+
+void Mixer::MixLocked(float* out, int frames)
+{
+    std::fill(out, out + size_t(frames) * kMixChannels, 0.0f);
     for (Voice* voice : m_Voices) {
         if (voice->state != VoiceState::Running || voice->position >= voice->frames)
             continue;
         const int64_t count = std::min<int64_t>(frames, voice->frames - voice->position);
+        if (voice->stream) {
+            // What the decoding thread has not made yet is not played: the position waits for it.
+            voice->position += voice->stream->MixInto(out, count);
+            continue;
+        }
         const float* src = voice->samples.data() + voice->position * kMixChannels;
         for (int64_t i = 0; i < count * kMixChannels; ++i)
             out[i] += src[i];

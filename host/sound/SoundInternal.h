@@ -1,7 +1,10 @@
 // Shared between the pieces of the sound layer; not for callers.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,15 +12,18 @@
 
 namespace host::sound_detail {
 
-// The most a file may decode to: ten minutes of output. Longer files are cut there.
-constexpr int64_t kMaxDecodedFrames = int64_t(10) * 60 * 44100;
+// Files that decode to more than this are streamed while they play; shorter ones are decoded at load.
+constexpr int64_t kWholeDecodeFrames = int64_t(20) * 44100;
+
+class Stream;
 
 enum class VoiceState { Stopped, Paused, Running };
 
 // The playback state of one graph. Owned by its graph; every field is guarded by the mixer's lock,
 // because the audio thread reads and advances it.
 struct Voice {
-    std::vector<float> samples; // interleaved stereo at the output rate
+    std::vector<float> samples; // interleaved stereo at the output rate, when decoded whole
+    Stream* stream = nullptr;   // otherwise the frames come from here
     int64_t frames = 0;
     int64_t position = 0; // in frames, 0..frames
     VoiceState state = VoiceState::Stopped;
@@ -37,6 +43,8 @@ public:
     // Sums every running voice into `out` and advances them. `fromDevice` is true for the audio thread,
     // which outputs silence while a test mixes by hand.
     void Mix(float* out, int frames, bool fromDevice);
+
+    void MixLocked(float* out, int frames);
 
     void BeginManual();
     void EndManual();
@@ -71,9 +79,76 @@ private:
     std::vector<std::pair<int, std::string>> m_Log;
 };
 
-// Decodes the file at `path` (already resolved) to interleaved float stereo at the output rate. False
-// when it cannot be read or holds no decodable sound.
+// A file's samples as float stereo at the file's own rate.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual int Rate() const = 0;
+    virtual int64_t Frames() const = 0;
+    // Up to `frames` frames; fewer only at the end (or at an error that ends the stream early).
+    virtual int64_t Read(float* out, int64_t frames) = 0;
+    virtual bool Seek(int64_t frame) = 0;
+};
+
+// A source at the output rate: interleaved float stereo, exactly Frames() frames long.
+class Decoder {
+public:
+    explicit Decoder(std::unique_ptr<Source> source);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    bool Ok() const;
+    int64_t Frames() const { return m_Frames; }
+    // The next `frames` frames, fewer only at the end.
+    int64_t Read(float* out, int64_t frames);
+    bool Seek(int64_t frame);
+
+private:
+    std::unique_ptr<Source> m_Source;
+    void* m_Resampler = nullptr;
+    int64_t m_Frames = 0;
+    int64_t m_Produced = 0;
+    size_t m_Pending = 0, m_PendingAt = 0;
+    bool m_SourceDone = false;
+};
+
+// The decoder of the file at `path` (already resolved); null when it cannot be read or holds no decodable
+// sound.
+std::unique_ptr<Decoder> OpenDecoder(const std::string& path);
+bool DecodeWhole(Decoder& decoder, std::vector<float>& samples);
 bool DecodeFile(const std::string& path, std::vector<float>& samples);
+
+// Decodes a voice's file ahead of the mixer on a thread of its own, into a ring of a few seconds. Every
+// call but the constructor and the destructor is made with the mixer's lock held.
+class Stream {
+public:
+    Stream(std::unique_ptr<Decoder> decoder, std::mutex& lock);
+    ~Stream(); // without the mixer's lock: it waits for the thread
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Adds up to `frames` frames to `out`; returns how many there were.
+    int64_t MixInto(float* out, int64_t frames);
+    // Playback goes on from `frame`: what was decoded ahead is dropped.
+    void Seek(int64_t frame);
+    // Waits (releasing the lock meanwhile) until `frames` frames are ready or the file ends.
+    void WaitFor(std::unique_lock<std::mutex>& hold, int64_t frames);
+
+private:
+    void Run();
+
+    std::mutex& m_Lock;
+    std::condition_variable m_Changed;
+    std::unique_ptr<Decoder> m_Decoder;
+    std::vector<float> m_Ring;
+    size_t m_Read = 0;        // frame index in the ring
+    int64_t m_Ready = 0;      // frames in the ring
+    int64_t m_DecodedTo = 0;  // output frame after the last one in the ring
+    int64_t m_SeekTo = -1;    // a seek the thread has still to make
+    uint64_t m_Generation = 0;
+    bool m_Quit = false;
+    std::thread m_Thread;
+};
 
 // Creates a filter graph and queries it for `riid`.
 HRESULT CreateFilterGraph(REFIID riid, void** object);

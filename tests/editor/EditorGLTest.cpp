@@ -159,6 +159,50 @@ TEST(EditorOnGL, TheEditorDrawsALevelWithItsMenus)
                     text += Near(at(x, y), 0xCFCFCF, 24);
             EXPECT_GT(text, 20);
 
+
+#ifdef TARVIK_GAME_DIR
+            // A default level of the game, around its start point: its outlines and kind outlines show
+            // where its shapes are.
+            if (fs::exists("levels/Sandbox.lvl")) {
+                editor.SetLevelFileName(u"Sandbox.lvl");
+                editor.LoadLevel();
+                editor.OnButton(nullptr, CLevelEditor::CmdSetStart);
+                editor.SetCamera(CVector3(editor.GetStart().x, editor.GetStart().y, 50.0f));
+                frameAt(700, 600, BUTTON_UP);
+                ASSERT_TRUE(gl::ReadBackBuffer(manager.GetDevice(), pixels, w, h));
+                const std::string defaultPicture = (previous / "editor-default-level.png").string();
+                EXPECT_TRUE(WritePng(defaultPicture, pixels)) << defaultPicture;
+                std::printf("default level: %s\n", defaultPicture.c_str());
+                const CVector3 camera = editor.GetCamera();
+                auto onScreen = [&](const CVector2& world) {
+                    return screen(CVector2(world.x - camera.x, world.y - camera.y));
+                };
+                int edges = 0, outlined = 0, kinded = 0;
+                for (const CShape* shape : editor.GetShapes()) {
+                    if (shape->BuildState() != CShape::Built || !shape->VisibleFlag() || shape->Material() > 5)
+                        continue;
+                    const uint32_t kindColours[] = { 0x69FF6C, 0xFAFFC4, 0xD8D8D8, 0xFF8E8E, 0x000000, 0xBAECFF };
+                    for (uint32_t i = 0; i < shape->PointCount(); ++i) {
+                        const CShapePoint& a = shape->PointWrapped(i);
+                        const CShapePoint& b = shape->PointWrapped(i + 1);
+                        const CPoint2i m = onScreen((a.m_Position + b.m_Position) * 0.5f);
+                        const CPoint2i k = onScreen((a.m_Position - a.m_CornerNormal + b.m_Position - b.m_CornerNormal) * 0.5f);
+                        const CPoint2i pa = onScreen(a.m_Position), pb = onScreen(b.m_Position);
+                        const bool inside = m.x > 320 && m.x < 1000 && m.y > 160 && m.y < 740 && k.x > 320
+                            && k.x < 1000 && k.y > 160 && k.y < 740;
+                        if (!inside || std::abs(pa.x - pb.x) + std::abs(pa.y - pb.y) < 40)
+                            continue;
+                        ++edges;
+                        outlined += near(m, 0x69FF6C);
+                        kinded += near(k, kindColours[shape->Material()]);
+                    }
+                }
+                EXPECT_GE(edges, 3);
+                EXPECT_GE(outlined * 10, edges * 8) << outlined << " of " << edges;
+                EXPECT_GE(kinded * 10, edges * 7) << kinded << " of " << edges;
+                EXPECT_TRUE(near(CPoint2i(512, 384), 0xFFE400)); // the start cross at the centre
+            }
+#endif
             editor.Release();
         }
         props.Release();

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "render/RenderTestSupport.h"
+#include "sound/AudioMixer.h"
+#include "sound/Com.h"
 #include "TestSupport.h"
 
 using namespace playtest;
@@ -13,10 +15,15 @@ namespace {
 
 namespace rec = host::recording;
 
+// No sound card is needed: SDL's dummy audio driver stands in where none is set.
+const bool kDummyAudio = (setenv("SDL_AUDIODRIVER", "dummy", 0), true);
+
 class LevelFrameTest : public rendertest::RenderTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(kDummyAudio);
+        host::CoInitialize(nullptr);
         m_OldPath = std::filesystem::current_path();
         std::filesystem::current_path(m_Dir.Path());
         WriteLevelData();
@@ -28,6 +35,7 @@ protected:
         m_Rig.reset();
         RenderTest::TearDown();
         std::filesystem::current_path(m_OldPath);
+        host::CoUninitialize();
     }
 
     // Writes the levels, lists them in this order, loads the first and plays until it has faded in.
@@ -432,6 +440,103 @@ TEST_F(LevelFrameTest, ExitCompletesTheLevelAndTheNextOneLoads)
     EXPECT_EQ(result, kFrameNoFurtherLevel);
     EXPECT_EQ(m_Rec->CountCalls("Present"), 0u);
     EXPECT_EQ(m_Rec->Draws().size(), 0u);
+}
+
+TEST_F(LevelFrameTest, HintsShowNearTheirPlaces)
+{
+    LevelSpec spec = FlatLevel();
+    spec.objects = { CLevelObject(LevelObjectHintA, CVector2(-29.0f, 1.35f)), CLevelObject(LevelObjectHintB, CVector2(30.0f, 1.35f)),
+                     CLevelObject(LevelObjectHintC, CVector2(0.0f, 40.0f)) };
+    Start(spec);
+    const std::u16string hintA = u"Use 'A' and 'D' to move left and right, 'W' to leap.";
+    const std::u16string hintB = u"You can shoot wires with the mouse buttons and 'S'!\nYou can't attach to all kinds of "
+                                 u"platforms, though.\nPress space to pull at the wires.";
+    const std::u16string hintC = u"Collect as many flies as you want.\n\nThat are all the controls: Have fun with Tarvik!";
+    struct Row {
+        CVector2 at;
+        std::vector<std::u16string> texts;
+    };
+    const Row rows[] = {
+        { CVector2(0.0f, 1.35f), { u"0", hintA } },          // 29 from A, within its 30
+        { CVector2(5.5f, 1.35f), { u"0", hintB } },          // 24.5 from B
+        { CVector2(3.0f, 1.35f), { u"0" } },                 // 32 from A, 27 from B
+        { CVector2(0.0f, 15.5f), { u"0", hintC } },          // 24.5 from C
+    };
+    for (const Row& row : rows) {
+        Level().m_Creature->MoveTo(row.at);
+        Level().m_Creature->SetMomentum(CVector3(0, 0, 0));
+        m_Rec->ForgetLog();
+        Rig().Frame(0);
+        EXPECT_EQ(TextsDrawn(), row.texts) << row.at.x << ", " << row.at.y;
+    }
+    // A long hint's rectangle, each text with its shadow first.
+    const auto& texts = m_Rec->Texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[2].color, 0xFF000000u);
+    EXPECT_EQ(texts[2].rect.top, 271);
+    EXPECT_EQ(texts[2].rect.bottom, 1071);
+    EXPECT_EQ(texts[3].rect.left, 9);
+    EXPECT_EQ(texts[3].format, host::DT_CENTER);
+}
+
+TEST_F(LevelFrameTest, EventsOfPlaySoundTheirEffects)
+{
+    LevelSpec spec = FlatLevel();
+    spec.blocks.push_back(Block { -20.0f, 20.0f, -2.0f, 23.0f, 0 });
+    spec.blocks.push_back(Block { 2.0f, 20.0f, 20.0f, 23.0f, 1 });
+    spec.objects = { CLevelObject(LevelObjectStaticFlies, CVector2(-40.0f, 20.0f)) };
+    WriteLevel("a.lvl", spec);
+    WriteLevelList({ "a.lvl" });
+    // The effects' graphs are made by Init in the order web, grab, nohit, fly, hurt, lose.
+    host::ScopedGraphEventLog log;
+    m_Rig = std::make_unique<PlayRig>(&m_Manager, &m_Clock);
+    std::vector<int> graphs;
+    for (const host::GraphEvent& e : log.Events())
+        if (e.what == "Create")
+            graphs.push_back(e.graph);
+    ASSERT_GE(graphs.size(), 6u);
+    const char* const names[6] = { "web", "grab", "nohit", "fly", "hurt", "lose" };
+    auto played = [&] {
+        std::vector<std::string> started;
+        for (const host::GraphEvent& e : log.Events())
+            for (int i = 0; i < 6; ++i)
+                if (e.what == "SetPositions" && e.graph == graphs[size_t(i)])
+                    started.push_back(names[i]);
+        log.Clear();
+        return started;
+    };
+    Level().LoadLevel(u"a.lvl");
+    Rig().Run(2000, 16, [this] { return Level().m_PlayState == PlayStatePlaying; });
+    Rig().Run(300);
+    played();
+
+    // A wire up and to the left sticks, one up and to the right misses.
+    Rig().Aim(-0.4f, 1.0f);
+    Rig().Button(0, true);
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "web" });
+    Rig().Run(400, 16, [this] { return Level().m_WireSlots[0].m_PreviousState == WIRE_ATTACHED; });
+    EXPECT_EQ(played(), std::vector<std::string> { "grab" });
+    Rig().Aim(0.4f, 1.0f);
+    Rig().Button(1, true);
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "web" });
+    Rig().Run(400, 16, [this] { return Level().m_WireSlots[1].m_State == WIRE_NONE; });
+    EXPECT_EQ(played(), std::vector<std::string> { "nohit" });
+    Rig().Button(0, false);
+    Rig().Button(1, false);
+    Rig().Run(100);
+    played();
+
+    // A caught fly, a hurt, a death.
+    CFly& fly = Level().m_Flies[0];
+    fly.m_Position = Rig().CreaturePosition();
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "fly" });
+    Level().Hurt();
+    EXPECT_EQ(played(), std::vector<std::string> { "hurt" });
+    Level().Die();
+    EXPECT_EQ(played(), std::vector<std::string> { "lose" });
 }
 
 TEST_F(LevelFrameTest, SeasonKeysSwitchTheSchemeAndAutumnGusts)
