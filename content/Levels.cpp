@@ -67,27 +67,28 @@ const char16_t* const Arch = u"Arch.tarvikprop";
 
 // ---- The levels ----
 
-// Spring, the tutorial: flat start with the three hints, a 5-unit step, a ramp up to 12, a 12-wide pit
-// (kill floor below, a ceiling above for a wire swing), a long landing and the exit by the end wall.
+// Spring, the tutorial: flat start with the three hints, a 5-unit step, a ramp up to 12 with a long flat
+// run-up, a 10-wide pit (kill floor below, a ceiling above for a wire swing), a long landing and the exit
+// by the end wall.
 LevelDef Meadow()
 {
     return { "01_Meadow.lvl", -30, 3, -110, 130, 430, -100, 0,
              {
                  Poly(K0, { -60, -30, -60, 60, -45, 60, -45, 0, 80, 0, 80, -30 }), // floor with the left wall
                  Rect(K0, 80, -30, 120, 5),                                       // step
-                 Poly(K0, { 120, -30, 120, 5, 155, 12, 180, 12, 180, -30 }),      // ramp
-                 Rect(K1, 150, 36, 180, 42),                                      // ceiling, wires slip
-                 Rect(K0, 180, 36, 235, 42),                                      // ceiling over the pit
-                 Rect(K5, 170, -100, 202, -45),                                   // under the pit
-                 Rect(K0, 192, -30, 370, 12),                                     // landing
+                 Poly(K0, { 120, -30, 120, 5, 150, 12, 200, 12, 200, -30 }),      // ramp and run-up
+                 Rect(K1, 160, 36, 190, 42),                                      // ceiling, wires slip
+                 Rect(K0, 190, 36, 245, 42),                                      // ceiling over the pit
+                 Rect(K5, 190, -100, 220, -45),                                   // under the pit
+                 Rect(K0, 210, -30, 370, 12),                                     // landing
                  Rect(K2, 370, -30, 385, 70),                                     // end wall
              },
              {
-                 { HA, -25, 3 }, { F0, 0, 3 }, { F0, 15, 3 }, { F0, 30, 3 }, { F0, 100, 8 }, { F0, 140, 11 },
-                 { HB, 160, 15 }, { F0, 186, 20 }, { F0, 200, 17 },
-                 { QS, 240, 15 }, { F6, 265, 19 }, { HC, 290, 15 }, { F7, 315, 17 }, { EX, 355, 15 },
+                 { HA, -25, 3 }, { F0, 0, 3 }, { F0, 15, 3 }, { F0, 30, 3 }, { F0, 100, 8 }, { F0, 135, 12 },
+                 { HB, 165, 15 }, { F0, 205, 20 }, { F0, 218, 17 },
+                 { QS, 250, 15 }, { F6, 270, 19 }, { HC, 295, 15 }, { F7, 318, 17 }, { EX, 355, 15 },
              },
-             { { Rock, -5, 0, 1.5f, 0.3f }, { Rock, 100, 5, 1.5f, -0.2f }, { Gem, 240, 12, 1, 0 }, { Arch, 355, 12, 2, 0 } } };
+             { { Rock, -5, 0, 1.5f, 0.3f }, { Rock, 100, 5, 1.5f, -0.2f }, { Gem, 250, 12, 1, 0 }, { Arch, 355, 12, 2, 0 } } };
 }
 
 // Summer: a shallow basin with a thorn bed (leap it or swing from the branch), a smooth pillar, a pit with

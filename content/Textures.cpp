@@ -593,8 +593,8 @@ void WriteSeason(const std::string& root, int season)
         }
     } else if (season == 1) {
         far = Sky(0x2A64C8, 0xB8DCF0, w, h);
-        Glow(far, 300, 120, 90, Rgb(0xFFF8D0), 0.9f);
-        far.Disc(300, 120, 30, Rgb(0xFFFCE8), true, 2.0f);
+        Glow(far, 300, 120, 70, Rgb(0xFFF4C8), 0.6f);
+        far.Disc(300, 120, 24, Rgb(0xFFF8E0), true, 2.0f);
         CloudLayer(far, 721, Rgb(0xFFFFFF), 0.3f, 0.1f, 0.45f);
         Hills(far, 722, 0.75f, 0.14f, 2, 0x80A8B8, 0x7098A8, 0);
         Hills(far, 723, 0.86f, 0.1f, 3, 0x6C9C70, 0x5C8C60, 0);
@@ -731,8 +731,17 @@ void Pictures(const std::string& root)
         }
         for (int i = 0; i < 40; ++i)
             art.Disc(float(rng.Range(0, w)), float(rng.Range(h * 0.82, h)), 3.5f, Rgb(i % 3 ? 0xF8F0A0 : 0xF8C0D8));
-        // The creature hangs from a wire, with a few flies about.
-        art.Line(250, 470, 330, 250, 3.0f, Rgb(0xE8F0F8, 0.9f));
+        // The creature hangs by a wire from a blossoming branch, with a few flies about.
+        art.Line(-10, 214, 200, 236, 16.0f, Rgb(0x4A3430));
+        art.Line(200, 236, 400, 262, 10.0f, Rgb(0x4A3430));
+        art.Line(260, 244, 330, 206, 6.0f, Rgb(0x4A3430));
+        for (int i = 0; i < 26; ++i) {
+            const float t = float(i) / 25.0f;
+            const float bx = -10.0f + 410.0f * t + float(rng.Range(-12, 12)), by = 214.0f + 48.0f * t + float(rng.Range(-16, 10));
+            art.Disc(bx, by, float(rng.Range(9, 16)), Rgb(i % 4 ? 0xF2B8D0 : 0xFFFFFF));
+            art.Disc(bx - 3, by - 3, 4, Rgb(0xFFE0EC, 0.8f));
+        }
+        art.Line(250, 470, 330, 256, 3.0f, Rgb(0xE8F0F8, 0.9f));
         DrawCreature(art, 250, 500, 52);
         for (auto [fx, fy] : { std::pair { 520.0f, 520.0f }, std::pair { 610.0f, 470.0f }, std::pair { 700.0f, 540.0f } }) {
             Glow(art, fx, fy, 18, Rgb(0xFFE080), 0.7f);

@@ -49,14 +49,15 @@ TEST_F(ContentWalkTest, EveryLevelIsFinishedByWalkingRightAndLeaping)
     m_Props->CreateResources(&m_Manager);
     CLevel level;
     level.Init(nullptr, &m_Manager, &m_CursorTexture, m_Cursor.get(), &m_Keys, m_Props.get(), &m_Music);
-    // Where a running leap starts: some way before each step or gap.
+    // Where a running leap starts: some way before each step or gap. The meadow's pit is narrow enough to be
+    // crossed at a run.
     struct Run {
         const char16_t* file;
         const char* name;
         float exitX, exitY;
         std::vector<float> leaps;
     };
-    const Run runs[] = { { u"01_Meadow.lvl", "meadow", 355, 15, { 55, 168 } },
+    const Run runs[] = { { u"01_Meadow.lvl", "meadow", 355, 15, { 55 } },
                          { u"02_Orchard.lvl", "orchard", 345, 3, { 32, 100, 186, 262 } },
                          { u"03_Windy.lvl", "windy", 385, 3, { 148, 246 } },
                          { u"04_Frost.lvl", "frost", 460, 3, { 8, 78, 148, 218, 288, 358 } } };
@@ -68,12 +69,16 @@ TEST_F(ContentWalkTest, EveryLevelIsFinishedByWalkingRightAndLeaping)
         float farthest = -1e9f;
         size_t nextLeap = 0;
         int leapFrames = 0;
+        int frameCount = 0;
         for (int frame = 0; frame < 60 * 60 && !reached && !died; ++frame) {
+            frameCount = frame;
             clock.Advance(16);
             const float x = level.m_Creature->m_Position.x;
             if (nextLeap < run.leaps.size() && x >= run.leaps[nextLeap]) {
                 ++nextLeap;
                 leapFrames = 12;
+                if (std::getenv("WALK_TRACE"))
+                    std::printf("%s leap at frame %d, x %.1f\n", run.name, frame, x);
             }
             keys[kKeyD] = frame > 40 ? 0x80 : 0;
             keys[kKeyW] = leapFrames-- > 0 ? 0x80 : 0;
@@ -87,6 +92,8 @@ TEST_F(ContentWalkTest, EveryLevelIsFinishedByWalkingRightAndLeaping)
                 std::printf("%s %d: (%.1f, %.1f) state %d\n", run.name, frame, at.x, at.y, int(level.m_PlayState));
             reached = (at - CVector2(run.exitX, run.exitY)).Length() < 25.0f && level.m_PlayState == PlayStatePlaying;
         }
+        if (std::getenv("WALK_TRACE"))
+            std::printf("%s %s at frame %d\n", run.name, reached ? "exit reached" : "stopped", frameCount);
         EXPECT_TRUE(reached) << "got as far as x = " << farthest;
         EXPECT_FALSE(died);
     }

@@ -217,11 +217,16 @@ VSOut VertexShader1(float3 pos : POSITION, float2 uv : TEXCOORD0)
     return o;
 }
 
+// c4 = (exponent, colour, gain): the light above a threshold that rises with the exponent, raised to it,
+// kept in colour by the second value (0: grey) and scaled by the gain.
 float4 PixelShader1(float2 uv : TEXCOORD0) : COLOR
 {
     float3 c = tex2D(Source, uv).rgb;
-    float3 bright = max(c - 0.6, 0) * Glow.xyz * 0.5;
-    return float4(bright, 1);
+    float threshold = saturate(0.4 * (Glow.x - 1.0));
+    c = pow(max(saturate((c - threshold) / (1.0 - threshold)), 0.0001), Glow.x);
+    float grey = dot(c, float3(0.3, 0.59, 0.11));
+    c = lerp(float3(grey, grey, grey), c, saturate(Glow.y));
+    return float4(c * 0.3 * Glow.z, 1);
 }
 
 VSOut VertexShader2(float3 pos : POSITION, float2 uv : TEXCOORD0)
@@ -234,7 +239,9 @@ VSOut VertexShader2(float3 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 PixelShader2(float2 uv : TEXCOORD0) : COLOR
 {
-    return tex2D(Source, uv) * 0.5;
+    float3 sum = 0.2 * tex2D(Source, uv).rgb + 0.17 * tex2D(Source, uv + Offset.xy).rgb
+        + 0.13 * tex2D(Source, uv + 2.0 * Offset.xy).rgb;
+    return float4(sum, 1);
 }
 )";
 
