@@ -7,12 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
+    // A player that holds the sound output open over the whole run, as the game's music does: without
+    // it every input would open and close the output.
+    static CMediaPlayer* keeper = [] {
         fuzzsupport::EnterWorkingFolder();
         host::CoInitialize(nullptr);
-        return true;
+        auto* player = new CMediaPlayer();
+        player->Load(u"data/web.wav");
+        return player;
     }();
-    (void)ready;
+    (void)keeper;
     fuzzsupport::WriteFile("data/fuzz.snd", data, size);
     CMediaPlayer player;
     fuzzsupport::Loads([&] {

@@ -1,14 +1,19 @@
-// One frame of play of the first default level (or, without default data, of a small level made here):
-// on the recording backend, and on the OpenGL backend when a display is there.
+// One frame of play of each default level (the argument: the level's place among "levels/*.lvl" in name
+// order; without default data, a small level made here): on the recording backend, and on the OpenGL
+// backend when a display is there. Besides the mean, the counters give the median and the 99th percentile
+// of the single frames' wall times in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,20 +36,23 @@ struct WindowDesc {
 // The working folder of the level and the name of the level in it, chosen once per run.
 class LevelFolder {
 public:
-    LevelFolder() : m_Previous(std::filesystem::current_path())
+    explicit LevelFolder(int index) : m_Previous(std::filesystem::current_path())
     {
 #ifdef TARVIK_GAME_DIR
-        std::ifstream list(std::string(TARVIK_GAME_DIR) + "/levels/list", std::ios::binary);
-        std::string first;
-        std::getline(list, first);
-        if (!first.empty() && first.back() == '\r')
-            first.pop_back();
-        if (!first.empty()) {
+        std::vector<std::u16string> levels;
+        if (std::filesystem::exists(std::string(TARVIK_GAME_DIR) + "/levels"))
+            for (const auto& entry : std::filesystem::directory_iterator(std::string(TARVIK_GAME_DIR) + "/levels"))
+                if (entry.path().extension() == ".lvl")
+                    levels.push_back(entry.path().filename().u16string());
+        std::sort(levels.begin(), levels.end());
+        if (!levels.empty()) {
+            m_Exists = index < int(levels.size());
             std::filesystem::current_path(TARVIK_GAME_DIR);
-            m_Name = std::u16string(first.begin(), first.end());
+            m_Name = m_Exists ? levels[size_t(index)] : u"";
             return;
         }
 #endif
+        m_Exists = index == 0;
         m_Temp = std::filesystem::temp_directory_path() / ("level-frame-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_Temp);
         std::filesystem::current_path(m_Temp);
@@ -65,8 +73,10 @@ public:
             std::filesystem::remove_all(m_Temp);
     }
     const char16_t* Name() const { return m_Name.c_str(); }
+    bool Exists() const { return m_Exists; }
 
 private:
+    bool m_Exists = false;
     std::filesystem::path m_Previous;
     std::filesystem::path m_Temp;
     std::u16string m_Name;
@@ -84,24 +94,37 @@ void RunFrames(benchmark::State& state, CD3DManager& manager, const LevelFolder&
         recording::Device* log = recording ? recording::LastDevice() : nullptr;
         for (int i = 0; i < 60; ++i)
             rig.Frame(16);
+        std::vector<double> times;
         for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
             rig.Frame(16);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (log)
                 log->ForgetLog();
         }
+        std::sort(times.begin(), times.end());
+        if (!times.empty()) {
+            state.counters["median_ms"] = times[times.size() / 2];
+            state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+        }
+        state.SetLabel(std::string(folder.Name(), folder.Name() + std::char_traits<char16_t>::length(folder.Name())));
     }
     manager.Release();
 }
 
 void BM_PlayFrameRecording(benchmark::State& state)
 {
-    LevelFolder folder;
+    LevelFolder folder(int(state.range(0)));
+    if (!folder.Exists()) {
+        state.SkipWithError("no such level");
+        return;
+    }
     SetDirect3DFactory(nullptr);
     CD3DManager manager;
     manager.Create(WindowDesc {});
     RunFrames(state, manager, folder, true);
 }
-BENCHMARK(BM_PlayFrameRecording)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlayFrameRecording)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PlayFrameOpenGL(benchmark::State& state)
 {
@@ -114,7 +137,11 @@ void BM_PlayFrameOpenGL(benchmark::State& state)
         state.SkipWithError("no OpenGL window");
         return;
     }
-    LevelFolder folder;
+    LevelFolder folder(int(state.range(0)));
+    if (!folder.Exists()) {
+        state.SkipWithError("no such level");
+        return;
+    }
     gl::SetWindowProvider([](HWND) { return window; });
     gl::SetFramePacing(false);
     SetDirect3DFactory([](UINT version) { return gl::CreateDirect3D9(version); });
@@ -126,6 +153,6 @@ void BM_PlayFrameOpenGL(benchmark::State& state)
     SetDirect3DFactory(nullptr);
     gl::SetWindowProvider(nullptr);
 }
-BENCHMARK(BM_PlayFrameOpenGL)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlayFrameOpenGL)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
