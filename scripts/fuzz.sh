@@ -76,9 +76,12 @@ max_len() {
   esac
 }
 
+# TARVIK_FUZZ_SKIP: targets left out of a run that names none (blank-separated).
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  for t in "$dir"/fuzz/fuzz_*; do [[ -x "$t" ]] && targets+=("$(basename "$t")"); done
+  for t in "$dir"/fuzz/fuzz_*; do
+    [[ -x "$t" && " ${TARVIK_FUZZ_SKIP:-} " != *" $(basename "$t") "* ]] && targets+=("$(basename "$t")")
+  done
 fi
 parallel=$(nproc)
 ((parallel > 8)) && parallel=8

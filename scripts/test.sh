@@ -41,5 +41,7 @@ if ((sanitize)); then
   run_suite build-sanitize -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 fi
 if ((sanitize)); then
-  bash scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-20}"
+  # The shader text target is left out: what it still finds are crashes inside the system's HLSL front end
+  # (glslang), which would fail runs at random; `./tarvik fuzz` runs it.
+  TARVIK_FUZZ_SKIP="${TARVIK_FUZZ_SKIP-fuzz_shader_text}" bash scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-20}"
 fi
