@@ -474,9 +474,9 @@ HRESULT Device::EndScene()
     if (!m_InScene)
         return D3DERR_INVALIDCALL;
     m_InScene = false;
-    // The scene goes to the renderer now (a tiling renderer starts on it only when flushed).
-    if (m_Context->Usable())
-        m_Context->gl.Flush();
+    // No flush here: the renderer takes the work when the target changes or the frame is presented. A
+    // flush per scene costs Mesa's software renderer a wait for every tile of the scene, several
+    // times a frame (the glow ends a scene before each change of target).
     return D3D_OK;
 }
 
