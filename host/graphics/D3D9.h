@@ -426,10 +426,15 @@ public:
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) = 0;
 };
 
-// Creates the Direct3D object of the selected backend; null when none can be had.
+// Creates the Direct3D object of the selected backend; null when none can be had. Defined with the
+// choice of backends in host/display (library host_display).
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
-// Selects the backend behind Direct3DCreate9 (the recording backend when nothing was selected).
+// Selects the backend behind Direct3DCreate9; null goes back to the process's default: the OpenGL
+// backend in the program's window, or the recording backend where that was made the default.
 void SetDirect3DFactory(std::function<IDirect3D9*(UINT sdkVersion)> factory);
+
+// Makes the recording backend the process's default (the test harness does so before main).
+void UseRecordingBackendByDefault(bool on = true);
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "GLDeviceImpl.h"
+#include "core/Failure.h"
 
 namespace host::gl {
 
@@ -252,12 +253,16 @@ public:
             && parameters->AutoDepthStencilFormat != D3DFMT_D24S8)
             return D3DERR_NOTAVAILABLE;
         const HWND hwnd = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
+        ClearFailureReason();
         SDL_Window* window = WindowProvider() ? WindowProvider()(hwnd) : nullptr;
-        if (!window)
+        if (!window) {
+            RecordFailureReason(D3DERR_NOTAVAILABLE, WindowProvider() ? "the device window has no SDL window"
+                                                                      : "no window provider for the OpenGL device");
             return D3DERR_NOTAVAILABLE;
+        }
         auto context = std::make_shared<Context>();
         if (!context->Create(window, g_Legacy))
-            return D3DERR_NOTAVAILABLE;
+            return D3DERR_NOTAVAILABLE; // with the reason the context recorded
         if (parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0) {
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(window, &w, &h);
@@ -275,6 +280,7 @@ public:
         auto* created = new Device(context, kept, behaviorFlags);
         if (!created->Init()) {
             created->Release();
+            RecordFailureReason(D3DERR_NOTAVAILABLE, "the back buffer could not be made in OpenGL");
             return D3DERR_NOTAVAILABLE;
         }
         *device = created;
@@ -292,6 +298,10 @@ IDirect3D9* CreateDirect3D9(UINT sdkVersion)
 void SetWindowProvider(std::function<SDL_Window*(HWND)> provider) { WindowProvider() = std::move(provider); }
 
 void SetFullScreenHandler(std::function<void(HWND, bool)> handler) { FullScreenHandler() = std::move(handler); }
+
+bool HasWindowProvider() { return bool(WindowProvider()); }
+
+bool HasFullScreenHandler() { return bool(FullScreenHandler()); }
 
 void SetFramePacing(bool on) { g_Pacing = on; }
 
