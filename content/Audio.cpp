@@ -526,11 +526,11 @@ void WriteMusic(const std::string& root)
     // Chords as semitones above the key; bars repeat the list.
     const Piece spring { 112, 14, 60, { { 0, 4, 7 }, { 7, 11, 14 }, { 9, 12, 16 }, { 5, 9, 12 } }, kMajor, Voice::Bell, Voice::Pluck,
                          Voice::Pad, false, 0.35f, 0.22f, 0.12f, 0.35f, 11 };
-    const Piece summer { 96, 12, 65, { { 0, 4, 11 }, { 2, 5, 9 }, { -2, 2, 9 }, { 7, 10, 14 } }, kMajor, Voice::Mallet, Voice::Mallet,
+    const Piece summer { 96, 12, 65, { { 0, 4, 11 }, { -3, 0, 4 }, { 5, 9, 12 }, { 7, 11, 14 } }, kMajor, Voice::Mallet, Voice::Mallet,
                          Voice::Pad, true, 0.3f, 0.16f, 0.12f, 0.35f, 12 };
     const Piece autumn { 80, 10, 57, { { 0, 3, 7 }, { -4, 0, 3 }, { 3, 7, 10 }, { -5, -1, 2 } }, kMinor, Voice::Piano, Voice::Piano,
                          Voice::Strings, false, 0.5f, 0.25f, 0.1f, 0.3f, 13 };
-    const Piece winter { 70, 8, 62, { { 0, 3, 7 }, { -4, 0, 3 }, { 3, 7, 10 }, { -5, -1, 4 } }, kMinor, Voice::MusicBox, Voice::MusicBox,
+    const Piece winter { 70, 8, 62, { { 0, 3, 7 }, { -4, 0, 3 }, { 3, 7, 10 }, { -5, -1, 2 } }, kMinor, Voice::MusicBox, Voice::MusicBox,
                          Voice::Pad, false, 0.35f, 0.15f, 0.13f, 0.25f, 14 };
     const std::pair<const char*, const Piece*> pieces[] = { { "data/Spring.mp3", &spring }, { "data/Summer.mp3", &summer },
                                                             { "data/Autumn.mp3", &autumn }, { "data/Winter.mp3", &winter } };

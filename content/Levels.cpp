@@ -67,27 +67,28 @@ const char16_t* const Arch = u"Arch.tarvikprop";
 
 // ---- The levels ----
 
-// Spring, the tutorial: flat start with the three hints, a 5-unit step, a ramp up to 12, an 18-wide pit
-// (kill floor below, a ceiling above for a wire swing), a long landing and the exit by the end wall.
+// Spring, the tutorial: flat start with the three hints, a 5-unit step, a ramp up to 12 with a long flat
+// run-up, a 10-wide pit (kill floor below, a ceiling above for a wire swing), a long landing and the exit
+// by the end wall.
 LevelDef Meadow()
 {
     return { "01_Meadow.lvl", -30, 3, -110, 130, 430, -100, 0,
              {
                  Poly(K0, { -60, -30, -60, 60, -45, 60, -45, 0, 80, 0, 80, -30 }), // floor with the left wall
                  Rect(K0, 80, -30, 120, 5),                                       // step
-                 Poly(K0, { 120, -30, 120, 5, 160, 12, 177, 12, 177, -30 }),      // ramp
-                 Rect(K1, 150, 36, 178, 42),                                      // ceiling, wires slip
-                 Rect(K0, 178, 36, 235, 42),                                      // ceiling over the pit
-                 Rect(K5, 168, -100, 204, -45),                                   // under the pit
-                 Rect(K0, 195, -30, 370, 12),                                     // landing
+                 Poly(K0, { 120, -30, 120, 5, 150, 12, 200, 12, 200, -30 }),      // ramp and run-up
+                 Rect(K1, 160, 36, 190, 42),                                      // ceiling, wires slip
+                 Rect(K0, 190, 36, 245, 42),                                      // ceiling over the pit
+                 Rect(K5, 190, -100, 220, -45),                                   // under the pit
+                 Rect(K0, 210, -30, 370, 12),                                     // landing
                  Rect(K2, 370, -30, 385, 70),                                     // end wall
              },
              {
-                 { HA, -25, 3 }, { F0, 0, 3 }, { F0, 15, 3 }, { F0, 30, 3 }, { F0, 100, 8 }, { F0, 140, 11.5f },
-                 { HB, 160, 15 }, { F0, 184, 20 }, { F0, 200, 17 },
-                 { QS, 240, 15 }, { F6, 265, 19 }, { HC, 290, 15 }, { F7, 315, 17 }, { EX, 355, 15 },
+                 { HA, -25, 3 }, { F0, 0, 3 }, { F0, 15, 3 }, { F0, 30, 3 }, { F0, 100, 8 }, { F0, 135, 12 },
+                 { HB, 165, 15 }, { F0, 205, 20 }, { F0, 218, 17 },
+                 { QS, 250, 15 }, { F6, 270, 19 }, { HC, 295, 15 }, { F7, 318, 17 }, { EX, 355, 15 },
              },
-             { { Rock, -5, 0, 1.5f, 0.3f }, { Rock, 100, 5, 1.5f, -0.2f }, { Gem, 240, 12, 1, 0 }, { Arch, 355, 12, 2, 0 } } };
+             { { Rock, -5, 0, 1.5f, 0.3f }, { Rock, 100, 5, 1.5f, -0.2f }, { Gem, 250, 12, 1, 0 }, { Arch, 355, 12, 2, 0 } } };
 }
 
 // Summer: a shallow basin with a thorn bed (leap it or swing from the branch), a smooth pillar, a pit with
@@ -143,36 +144,34 @@ LevelDef Windy()
                { Arch, 385, 0, 2, 0 } } };
 }
 
-// Winter: ice floes over an abyss (gaps of 14, leap each), a ceiling with icicles and a smooth stretch
-// for wire swings, the exit on the far landing.
+// Winter: five ice floes over an abyss, 56 long with gaps of 14 (one running leap from each floe to the
+// next), a ceiling with icicles above leaping height and a smooth stretch where wires slip, the exit on
+// the far landing.
 LevelDef Frost()
 {
     LevelDef level { "04_Frost.lvl", -30, 3, -110, 90, 540, -130, 3,
                      {
                          Rect(K1, -60, -30, -50, 70),  // left wall
                          Rect(K0, -50, -30, 20, 0),    // start ledge
-                         Rect(K5, 15, -120, 400, -70), // the abyss
+                         Rect(K5, 15, -120, 390, -70), // the abyss
                          Rect(K0, 20, 24, 190, 34),
                          Rect(K1, 190, 24, 230, 34),   // no wire here
                          Rect(K0, 230, 24, 400, 34),
                          Icicle(60, 24), Icicle(140, 24), Icicle(220, 24), Icicle(300, 24),
-                         Rect(K0, 394, -30, 480, 0),   // landing
+                         Rect(K0, 384, -30, 480, 0),   // landing
                          Rect(K0, 480, -30, 490, 70),  // end wall
                      },
                      {
                          { F0, 0, 3 }, { F6, 140, 10 }, { F7, 210, 12 }, { F6, 300, 10 }, { EX, 460, 3 },
+                         { QS, 132, 3 }, { QS, 272, 3 },
                      },
-                     { { Arch, 460, 0, 2, 0 }, { Rock, 430, 0, 1.5f, 0.2f } } };
-    // Floes 26 wide with gaps of 14, slick and stone in turn.
-    for (int i = 0; i < 9; ++i) {
-        const float x = 34.0f + 40.0f * float(i);
-        level.shapes.push_back(Rect(i % 2 ? K2 : K0, x, -6, x + 26, 0));
-        level.objects.push_back({ F0, x + 13, 3 });
+                     { { Arch, 460, 0, 2, 0 }, { Rock, 430, 0, 1.5f, 0.2f }, { Gem, 132, 0, 1, 0 }, { Gem, 272, 0, 1, 0 } } };
+    // Floes 56 long with gaps of 14, stone and slick in turn, a fly over each gap.
+    for (int i = 0; i < 5; ++i) {
+        const float x = 34.0f + 70.0f * float(i);
+        level.shapes.push_back(Rect(i % 2 ? K2 : K0, x, -6, x + 56, 0));
+        level.objects.push_back({ F0, x - 7, 8 });
     }
-    level.objects.push_back({ QS, 127, 3 });
-    level.objects.push_back({ QS, 287, 3 });
-    level.props.push_back({ Gem, 127, 0, 1, 0 });
-    level.props.push_back({ Gem, 287, 0, 1, 0 });
     return level;
 }
 

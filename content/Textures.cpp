@@ -146,7 +146,7 @@ void StoneTextures(const std::string& root)
             const Colour dark { 0.16f, 0.15f, 0.13f, 1 };
             Colour col = Mix(stone, dark, mortar * 0.85f);
             // Lighter worn tops.
-            col = Scale(col, 0.9f + 0.15f * c.height.At(x, y));
+            col = Scale(col, 0.74f + 0.12f * c.height.At(x, y));
             albedo.At(x, y) = col;
         }
     WriteFile(root, "data/StoneAlbedo.png", albedo.Png(false));
@@ -593,8 +593,8 @@ void WriteSeason(const std::string& root, int season)
         }
     } else if (season == 1) {
         far = Sky(0x2A64C8, 0xB8DCF0, w, h);
-        Glow(far, 300, 120, 90, Rgb(0xFFF8D0), 0.9f);
-        far.Disc(300, 120, 30, Rgb(0xFFFCE8), true, 2.0f);
+        Glow(far, 300, 120, 70, Rgb(0xFFF4C8), 0.6f);
+        far.Disc(300, 120, 24, Rgb(0xFFF8E0), true, 2.0f);
         CloudLayer(far, 721, Rgb(0xFFFFFF), 0.3f, 0.1f, 0.45f);
         Hills(far, 722, 0.75f, 0.14f, 2, 0x80A8B8, 0x7098A8, 0);
         Hills(far, 723, 0.86f, 0.1f, 3, 0x6C9C70, 0x5C8C60, 0);
@@ -638,8 +638,8 @@ void WriteSeason(const std::string& root, int season)
         far.Disc(770, 104, 22, Rgb(0x1A2448, 0.0f), true);
         Hills(far, 742, 0.78f, 0.14f, 2, 0x8898C0, 0x6A7AA0, 0);
         const auto ground = GroundLine(w, h, 743, 0.78f, 0.1f, 2);
-        Pines(mid, rng, ground, 34, 70, 0x16283A, 0xE8F0FF);
-        FillBelow(mid, ground, 0xD8E4F4, 0xA8B8D0, 744);
+        Pines(mid, rng, ground, 34, 70, 0x16283A, 0xC8D8F0);
+        FillBelow(mid, ground, 0xB8C8E0, 0x8898B8, 744);
         for (int i = 0; i < 420; ++i) {
             const float x = float(rng.Range(0, w)), y = float(rng.Range(0, h));
             const float r = float(rng.Range(0.8, 2.6));
@@ -687,6 +687,16 @@ void Centred(Image& image, const std::string& text, float y, float size, const C
     DrawText(image, text, (float(image.Width()) - TextWidth(text, size)) * 0.5f, y, size, c, true);
 }
 
+// A dark band that fades in at its top, behind lines of text.
+void Band(Image& image, int top, int bottom)
+{
+    for (int y = std::max(0, top - 24); y < std::min(bottom, image.Height()); ++y) {
+        const float a = 0.55f * Smooth(float(top - 24), float(top + 8), float(y));
+        for (int x = 0; x < image.Width(); ++x)
+            image.Blend(x, y, Rgb(0x101408), a);
+    }
+}
+
 // 4:3 artwork stretched to a square.
 Image ToSquare(const Image& art)
 {
@@ -721,17 +731,27 @@ void Pictures(const std::string& root)
         }
         for (int i = 0; i < 40; ++i)
             art.Disc(float(rng.Range(0, w)), float(rng.Range(h * 0.82, h)), 3.5f, Rgb(i % 3 ? 0xF8F0A0 : 0xF8C0D8));
-        // A wire from the creature up to a branch, and a fly or two.
-        art.Line(300, 560, 220, 330, 3.0f, Rgb(0xE8F0F8, 0.9f));
-        DrawCreature(art, 300, 585, 55);
+        // The creature hangs by a wire from a blossoming branch, with a few flies about.
+        art.Line(-10, 214, 200, 236, 16.0f, Rgb(0x4A3430));
+        art.Line(200, 236, 400, 262, 10.0f, Rgb(0x4A3430));
+        art.Line(260, 244, 330, 206, 6.0f, Rgb(0x4A3430));
+        for (int i = 0; i < 26; ++i) {
+            const float t = float(i) / 25.0f;
+            const float bx = -10.0f + 410.0f * t + float(rng.Range(-12, 12)), by = 214.0f + 48.0f * t + float(rng.Range(-16, 10));
+            art.Disc(bx, by, float(rng.Range(9, 16)), Rgb(i % 4 ? 0xF2B8D0 : 0xFFFFFF));
+            art.Disc(bx - 3, by - 3, 4, Rgb(0xFFE0EC, 0.8f));
+        }
+        art.Line(250, 470, 330, 256, 3.0f, Rgb(0xE8F0F8, 0.9f));
+        DrawCreature(art, 250, 500, 52);
         for (auto [fx, fy] : { std::pair { 520.0f, 520.0f }, std::pair { 610.0f, 470.0f }, std::pair { 700.0f, 540.0f } }) {
             Glow(art, fx, fy, 18, Rgb(0xFFE080), 0.7f);
             art.Disc(fx, fy, 5, Rgb(0xFFF0A0));
         }
+        Band(art, 612, 768);
         Centred(art, "TARVIK", 200, 150, Rgb(0xFFF4D8));
-        Centred(art, "Hold any key to play", 650, 40, Rgb(0xFFFFFF));
-        Centred(art, "A and D walk, W leaps, the mouse shoots sticky wires, space pulls", 700, 24, Rgb(0xF4F0E8));
-        Centred(art, "` opens the menu (play or edit any level)     Esc quits", 738, 22, Rgb(0xE8E4DC));
+        Centred(art, "Hold any key to play", 660, 40, Rgb(0xFFFFFF));
+        Centred(art, "A and D walk, W leaps, the mouse shoots sticky wires, space pulls at them", 704, 23, Rgb(0xF4F0E8));
+        Centred(art, "` opens the menu (play or edit any level)      Esc quits", 740, 21, Rgb(0xE0DCD4));
         WriteFile(root, "data/beginscherm.jpg", ToSquare(art).Jpeg(92));
     }
     {
@@ -748,9 +768,10 @@ void Pictures(const std::string& root)
         DrawCreature(art, 512, 600, 60);
         for (int i = 0; i < 400; ++i)
             art.Disc(float(rng.Range(0, w)), float(rng.Range(0, h)), float(rng.Range(0.8, 2.4)), Rgb(0xFFFFFF, 0.8f));
+        Band(art, 680, 768);
         Centred(art, "The End", 240, 120, Rgb(0xFFF4D8));
         Centred(art, "thanks for playing Tarvik", 320, 44, Rgb(0xE8F0FF));
-        Centred(art, "Hold any key", 720, 32, Rgb(0xFFFFFF));
+        Centred(art, "Hold any key", 735, 32, Rgb(0xFFFFFF));
         WriteFile(root, "data/eindscherm.jpg", ToSquare(art).Jpeg(92));
     }
 }

@@ -1,5 +1,6 @@
 #include "Body.h"
 
+#include "BroadPhase.h"
 #include "CollisionShapes.h"
 
 CBody::CBody(bool dynamic, PhysicsMaterial* material, uint32_t shapeCapacity, float mass)
@@ -73,6 +74,8 @@ void CBody::UpdateTransform() { m_Transform = MakeTransform2D(m_Position.x, m_Po
 
 void CBody::UpdateBounds()
 {
+    if (!m_Dynamic)
+        NoteStaticBoundsUpdate();
     const uint32_t count = m_Shapes.Count();
     if (count == 0)
         return;

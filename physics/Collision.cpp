@@ -1,5 +1,7 @@
 // The two questions of the step, both asked pair by pair: does any pair penetrate, and which contacts are
-// there. Pairs: each dynamic body first with every static body, then with every dynamic body after it.
+// there. Pairs: each dynamic body first with every static body, then with every dynamic body after it; the
+// broad phase leaves out the pairs whose boxes settle the answer, keeping the order of the others.
+#include "BroadPhase.h"
 #include "Physics.h"
 
 namespace {
@@ -64,13 +66,24 @@ bool AcceptedPenetration(CBody* body, CBody* other)
 
 bool CPhysicsWorld::AnyPenetration()
 {
+    m_BroadPhase->Find(m_StaticBodies, m_DynamicBodies, CBroadPhase::kPenetration);
     for (uint32_t i = 0; i < m_DynamicBodies.Count(); ++i) {
         CBody* body = m_DynamicBodies[i];
-        for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)
-            if (AcceptedPenetration(body, m_StaticBodies[s]))
-                return true;
-        for (uint32_t d = i + 1; d < m_DynamicBodies.Count(); ++d)
-            if (AcceptedPenetration(body, m_DynamicBodies[d]))
+        if (m_BroadPhase->AllStatics(i)) {
+            for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)
+                if (AcceptedPenetration(body, m_StaticBodies[s]))
+                    return true;
+        } else {
+            uint32_t count = 0;
+            const uint32_t* statics = m_BroadPhase->Statics(i, count);
+            for (uint32_t k = 0; k < count; ++k)
+                if (AcceptedPenetration(body, m_StaticBodies[statics[k]]))
+                    return true;
+        }
+        uint32_t count = 0;
+        const uint32_t* dynamics = m_BroadPhase->Dynamics(i, count);
+        for (uint32_t k = 0; k < count; ++k)
+            if (AcceptedPenetration(body, m_DynamicBodies[dynamics[k]]))
                 return true;
     }
     return false;
@@ -79,12 +92,22 @@ bool CPhysicsWorld::AnyPenetration()
 bool CPhysicsWorld::FindContacts()
 {
     m_Contacts.Clear();
+    m_BroadPhase->Find(m_StaticBodies, m_DynamicBodies, CBroadPhase::kContacts);
     for (uint32_t i = 0; i < m_DynamicBodies.Count(); ++i) {
         CBody* body = m_DynamicBodies[i];
-        for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)
-            body->Collide(m_StaticBodies[s], &m_Contacts);
-        for (uint32_t d = i + 1; d < m_DynamicBodies.Count(); ++d)
-            body->Collide(m_DynamicBodies[d], &m_Contacts);
+        if (m_BroadPhase->AllStatics(i)) {
+            for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)
+                body->Collide(m_StaticBodies[s], &m_Contacts);
+        } else {
+            uint32_t count = 0;
+            const uint32_t* statics = m_BroadPhase->Statics(i, count);
+            for (uint32_t k = 0; k < count; ++k)
+                body->Collide(m_StaticBodies[statics[k]], &m_Contacts);
+        }
+        uint32_t count = 0;
+        const uint32_t* dynamics = m_BroadPhase->Dynamics(i, count);
+        for (uint32_t k = 0; k < count; ++k)
+            body->Collide(m_DynamicBodies[dynamics[k]], &m_Contacts);
     }
     return m_Contacts.Count() > 0;
 }

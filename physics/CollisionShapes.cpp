@@ -1,15 +1,40 @@
 #include "CollisionShapes.h"
 
+#include <vector>
+
+#include "ExactMath.h"
+
 namespace {
 bool IsZero(const CVector2& v) { return v.x == 0.0f && v.y == 0.0f; }
 
 // How far behind the edge's offset line the point lies: the sine of the angle from (p - origin) to the edge.
-float ContactValue(const CVector2& p, const CLine2& line)
+inline float ContactValue(const CVector2& p, const CLine2& line)
 {
-    CVector2 w = p - line.Origin();
-    w.SetLength(1.0f);
-    return w.Cross(line.Direction());
+    CVector2 w(p.x - line.m_Origin.x, p.y - line.m_Origin.y);
+    exactmath::SetLength(w, 1.0f);
+    return w.x * line.m_Direction.y - w.y * line.m_Direction.x;
 }
+
+// The sign tests of the signed angle (CVector2::AngleTo) from the unit vector a to the unit vector b without
+// the angle itself. AngleTo is -acos(dot) when Cross(a, b) >= 0 and +acos(dot) otherwise, with the dot clamped
+// to [-1, 1]; acos is 0 at 1 and positive below it (and NaN stays NaN, which fails every comparison), so
+//     AngleTo < 0  exactly when  Cross(a, b) >= 0 and dot < 1,
+//     AngleTo > 0  exactly when  not Cross(a, b) >= 0 and dot < 1.
+inline bool AngleIsNegative(const CVector2& a, const CVector2& b)
+{
+    const float dot = a.x * b.x + a.y * b.y;
+    const float cross = a.x * b.y - a.y * b.x;
+    return cross >= 0.0f && dot < 1.0f;
+}
+
+inline bool AngleIsPositive(const CVector2& a, const CVector2& b)
+{
+    const float dot = a.x * b.x + a.y * b.y;
+    const float cross = a.x * b.y - a.y * b.x;
+    return !(cross >= 0.0f) && dot < 1.0f;
+}
+
+inline CVector3 Moved(const CVector3& v, const CMatrix3& m) { return exactmath::TransformBy(v, m); }
 } // namespace
 
 CVertexShape::CVertexShape(uint32_t count)
@@ -32,44 +57,61 @@ CVertexShape::CVertexShape(uint32_t count)
 
 void CVertexShape::SavePrevious()
 {
-    for (uint32_t i = 0; i < m_World.Count(); ++i)
-        m_Previous[i] = m_World[i];
+    const uint32_t count = m_World.Count();
+    const Element* world = m_World.begin();
+    Element* previous = m_Previous.begin();
+    for (uint32_t i = 0; i < count; ++i)
+        previous[i] = world[i];
 }
 
 void CVertexShape::Transform(const CMatrix3& m)
 {
     const uint32_t count = m_Local.Count();
+    const Element* local = m_Local.begin();
+    Element* world = m_World.begin();
     for (uint32_t i = 0; i < count; ++i) {
-        const Element& local = m_Local[i];
-        Element& world = m_World[i];
-        world.m_Point = local.m_Point.TransformBy(m);
-        world.m_FirstDirection = local.m_FirstDirection.TransformBy(m);
-        world.m_SecondDirection = local.m_SecondDirection.TransformBy(m);
+        world[i].m_Point = Moved(local[i].m_Point, m);
+        world[i].m_FirstDirection = Moved(local[i].m_FirstDirection, m);
+        world[i].m_SecondDirection = Moved(local[i].m_SecondDirection, m);
     }
     if (count == 0) {
         m_Box = CVector4(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    const CVector3& first = m_World[0].m_Point;
-    m_Box = CVector4(first.x, first.y, first.x, first.y);
-    for (uint32_t i = 1; i < count; ++i)
-        m_Box.ExtendByPoint(m_World[i].m_Point.XY());
-    m_Box.InsetYUp(-1.0f);
+    const CVector3& first = world[0].m_Point;
+    CVector4 box(first.x, first.y, first.x, first.y);
+    for (uint32_t i = 1; i < count; ++i) {
+        const CVector3& p = world[i].m_Point;
+        if (p.x < box.x)
+            box.x = p.x;
+        if (p.y > box.y)
+            box.y = p.y;
+        if (p.x > box.z)
+            box.z = p.x;
+        if (p.y < box.w)
+            box.w = p.y;
+    }
+    box.InsetYUp(-1.0f);
+    m_Box = box;
 }
 
 uint8_t CVertexShape::Query(CCollisionShape* other)
 {
     if (other->GetType() != COLLISION_SHAPE_EDGE)
         return kQueryNotHandled;
-    const UtlVector<CEdgeShape::Element>& edges = static_cast<CEdgeShape*>(other)->m_World;
-    const uint32_t edgeCount = edges.Count();
-    for (uint32_t i = 0; i < m_World.Count(); ++i) {
-        const CVector2 p = m_World[i].m_Point.XY();
-        const CVector2 q = m_Previous[i].m_Point.XY();
+    const UtlVector<CEdgeShape::Element>& edgeList = static_cast<CEdgeShape*>(other)->m_World;
+    const uint32_t edgeCount = edgeList.Count();
+    const CEdgeShape::Element* edges = edgeList.begin();
+    const uint32_t count = m_World.Count();
+    const Element* world = m_World.begin();
+    const Element* previous = m_Previous.begin();
+    for (uint32_t i = 0; i < count; ++i) {
+        const CVector2 p = world[i].m_Point.XY();
+        const CVector2 q = previous[i].m_Point.XY();
         bool clear = false;
         for (uint32_t e = 0; e < edgeCount; ++e) {
             const CLine2& line = edges[e].m_EdgeLine;
-            if (line.SideOf(p) && line.SideOf(q)) {
+            if (exactmath::SideOf(line, p) && exactmath::SideOf(line, q)) {
                 clear = true;
                 break;
             }
@@ -84,36 +126,84 @@ bool CVertexShape::Collide(CCollisionShape* other, CBody* self, CBody* otherBody
 {
     if (other->GetType() != COLLISION_SHAPE_EDGE)
         return false;
-    const UtlVector<CEdgeShape::Element>& edges = static_cast<CEdgeShape*>(other)->m_World;
-    const uint32_t edgeCount = edges.Count();
+    const UtlVector<CEdgeShape::Element>& edgeList = static_cast<CEdgeShape*>(other)->m_World;
+    const uint32_t edgeCount = edgeList.Count();
+    const CEdgeShape::Element* edges = edgeList.begin();
+    const uint32_t count = m_World.Count();
+    const Element* world = m_World.begin();
+
+    // The unit inward normal of an edge, which the direction filter compares with the vertex's unit
+    // directions, is made when first needed.
+    constexpr uint32_t kLocalEdges = 32;
+    struct Normal {
+        float x, y;
+    };
+    Normal localNormals[kLocalEdges];
+    bool localReady[kLocalEdges];
+    std::vector<Normal> moreNormals;
+    std::vector<char> moreReady;
+    Normal* normals = localNormals;
+    bool* ready = localReady;
+    if (edgeCount > kLocalEdges) {
+        moreNormals.resize(edgeCount);
+        moreReady.assign(edgeCount, 0);
+        normals = moreNormals.data();
+        ready = reinterpret_cast<bool*>(moreReady.data());
+    } else {
+        for (uint32_t e = 0; e < edgeCount; ++e)
+            localReady[e] = false;
+    }
+    auto normalOf = [&](uint32_t e) {
+        if (!ready[e]) {
+            const CVector3& d = edges[e].m_OffsetLine.m_Direction;
+            const CVector2 n = exactmath::Unit(CVector2(d.y, -d.x));
+            normals[e] = { n.x, n.y };
+            ready[e] = true;
+        }
+        return CVector2(normals[e].x, normals[e].y);
+    };
+
     const float none = 1e8f;
-    for (uint32_t i = 0; i < m_World.Count(); ++i) {
-        const Element& vertex = m_World[i];
+    for (uint32_t i = 0; i < count; ++i) {
+        const Element& vertex = world[i];
         const CVector2 p = vertex.m_Point.XY();
         const CVector2 d1 = vertex.m_FirstDirection.XY();
         const CVector2 d2 = vertex.m_SecondDirection.XY();
-        float best = none;
-        const CLine2* bestLine = nullptr;
+        const bool hasFirst = !IsZero(d1), hasSecond = !IsZero(d2);
+        // A vertex outside any offset line gives no contact, whatever the edges before that one gave: look for
+        // such a line first, and weigh the edges only for a vertex inside all of them.
         bool outside = false;
         for (uint32_t e = 0; e < edgeCount; ++e) {
-            const CLine2& line = edges[e].m_OffsetLine;
-            if (line.SideOf(p)) {
+            if (exactmath::SideOf(edges[e].m_OffsetLine, p)) {
                 outside = true;
                 break;
             }
-            CVector2 n = line.Direction();
-            n.PerpendicularCW();
-            if (!IsZero(d1) && d1.AngleTo(n) < 0.0f)
-                continue;
-            if (!IsZero(d2) && d2.AngleTo(n) > 0.0f)
-                continue;
+        }
+        if (outside)
+            continue;
+        CVector2 u1, u2;
+        if (hasFirst)
+            u1 = exactmath::Unit(d1);
+        if (hasSecond)
+            u2 = exactmath::Unit(d2);
+        float best = none;
+        const CLine2* bestLine = nullptr;
+        for (uint32_t e = 0; e < edgeCount; ++e) {
+            const CLine2& line = edges[e].m_OffsetLine;
+            if (hasFirst || hasSecond) {
+                const CVector2 n = normalOf(e);
+                if (hasFirst && AngleIsNegative(u1, n))
+                    continue;
+                if (hasSecond && AngleIsPositive(u2, n))
+                    continue;
+            }
             const float value = ContactValue(p, line);
             if (value < best) {
                 best = value;
                 bestLine = &line;
             }
         }
-        if (outside || best == none)
+        if (best == none)
             continue;
         Contact contact { self, otherBody, p, bestLine->Direction() };
         if (!self->m_AcceptContactsWithoutAsking && !self->OnCollision(false, otherBody, &contact))
@@ -145,18 +235,22 @@ CEdgeShape::CEdgeShape(uint32_t count)
 
 void CEdgeShape::SavePrevious()
 {
-    for (uint32_t i = 0; i < m_World.Count(); ++i)
-        m_Previous[i] = m_World[i];
+    const uint32_t count = m_World.Count();
+    const Element* world = m_World.begin();
+    Element* previous = m_Previous.begin();
+    for (uint32_t i = 0; i < count; ++i)
+        previous[i] = world[i];
 }
 
 void CEdgeShape::Transform(const CMatrix3& m)
 {
-    for (uint32_t i = 0; i < m_Local.Count(); ++i) {
-        const Element& local = m_Local[i];
-        Element& world = m_World[i];
-        world.m_EdgeLine.m_Origin = local.m_EdgeLine.m_Origin.TransformBy(m);
-        world.m_EdgeLine.m_Direction = local.m_EdgeLine.m_Direction.TransformBy(m);
-        world.m_OffsetLine.m_Origin = local.m_OffsetLine.m_Origin.TransformBy(m);
-        world.m_OffsetLine.m_Direction = local.m_OffsetLine.m_Direction.TransformBy(m);
+    const uint32_t count = m_Local.Count();
+    const Element* local = m_Local.begin();
+    Element* world = m_World.begin();
+    for (uint32_t i = 0; i < count; ++i) {
+        world[i].m_EdgeLine.m_Origin = Moved(local[i].m_EdgeLine.m_Origin, m);
+        world[i].m_EdgeLine.m_Direction = Moved(local[i].m_EdgeLine.m_Direction, m);
+        world[i].m_OffsetLine.m_Origin = Moved(local[i].m_OffsetLine.m_Origin, m);
+        world[i].m_OffsetLine.m_Direction = Moved(local[i].m_OffsetLine.m_Direction, m);
     }
 }

@@ -3,10 +3,14 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "Body.h"
 #include "CollisionShapes.h"
 #include "Forces.h"
+
+class CBroadPhase;
+class CBodySet;
 
 // A momentum change for one body at one world point, gathered during a step and applied body by body.
 struct Impulse {
@@ -79,7 +83,7 @@ public:
     uint32_t GetTimeBudget() const { return m_TimeBudget; }
 
 private:
-    static void AddImpulse(UtlVector<Impulse>& list, const Impulse& impulse);
+    static void AddImpulse(UtlVector<Impulse>& list, CBodySet& bodies, const Impulse& impulse);
     void ForgetBody(const CBody* body);
 
     UtlVector<CBody*> m_StaticBodies;
@@ -93,6 +97,11 @@ private:
     float m_MinStep;
     float m_MaxStep;
     uint32_t m_TimeBudget; // milliseconds
+
+    std::unique_ptr<CBroadPhase> m_BroadPhase;
+    // The bodies that may have records in the normal and the tangent list.
+    std::unique_ptr<CBodySet> m_NormalBodies;
+    std::unique_ptr<CBodySet> m_TangentBodies;
 };
 
 // The world constructed last (null once it is destroyed); deferred actions reach the world through it.

@@ -1,5 +1,8 @@
 #include "Physics.h"
 
+#include "BodySet.h"
+#include "BroadPhase.h"
+
 #include "core/Clock.h"
 
 namespace {
@@ -12,6 +15,9 @@ CPhysicsWorld::CPhysicsWorld()
     : m_MinStep(0.0f)
     , m_MaxStep(0.0f)
     , m_TimeBudget(100)
+    , m_BroadPhase(std::make_unique<CBroadPhase>())
+    , m_NormalBodies(std::make_unique<CBodySet>())
+    , m_TangentBodies(std::make_unique<CBodySet>())
 {
     g_CurrentWorld = this;
     SetMinStepExponent(15.0f);
@@ -37,9 +43,11 @@ void CPhysicsWorld::AddBody(CBody* body)
 {
     if (!body->m_Dynamic) {
         m_StaticBodies.Append(body);
+        m_BroadPhase->StaticsChanged();
         body->UpdateBounds();
     } else {
         m_DynamicBodies.Append(body);
+        m_BroadPhase->DynamicsChanged();
     }
 }
 
@@ -65,6 +73,8 @@ void CPhysicsWorld::RemoveBody(CBody* body)
             return;
     }
     list->RemoveAt(index);
+    m_BroadPhase->StaticsChanged();
+    m_BroadPhase->DynamicsChanged();
     ForgetBody(body);
     delete body;
 }
@@ -95,6 +105,10 @@ void CPhysicsWorld::Clear()
     // Every body is gone, so no impulse record may remain either (they are empty between steps).
     m_NormalImpulses.Clear();
     m_TangentImpulses.Clear();
+    m_NormalBodies->Clear();
+    m_TangentBodies->Clear();
+    m_BroadPhase->StaticsChanged();
+    m_BroadPhase->DynamicsChanged();
 }
 
 void CPhysicsWorld::RefreshStaticBodies()

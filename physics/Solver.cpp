@@ -3,22 +3,16 @@
 // Everything works on momenta: the velocities compared here are never divided by a mass.
 #include <cmath>
 
+#include "BodySet.h"
+#include "ExactMath.h"
 #include "Physics.h"
 
 namespace {
 float OneMinus(float x) { return 1.0f - x; }
 
-CVector2 PerpendicularOf(CVector2 v)
-{
-    v.Perpendicular();
-    return v;
-}
+CVector2 PerpendicularOf(const CVector2& v) { return exactmath::Perpendicular(v); }
 
-CVector2 UnitOf(CVector2 v)
-{
-    v.SetLength(1.0f);
-    return v;
-}
+CVector2 UnitOf(const CVector2& v) { return exactmath::Unit(v); }
 
 // Accumulates the records of one body and applies them as two momentum changes.
 struct BodySum {
@@ -41,7 +35,7 @@ struct BodySum {
     {
         const CVector2 v = record.m_Vector / divisor;
         const CVector2 d = record.m_Point - body->m_Position.XY();
-        const float lever = d.Length();
+        const float lever = exactmath::Length(d);
         if (lever > kLeverThreshold) {
             const CVector2 e = UnitOf(d);
             linear += e * v.Dot(e);
@@ -58,7 +52,7 @@ struct BodySum {
     void Flush()
     {
         body->ApplyMomentum(CVector3(linear.x, linear.y, angular));
-        tangential.SetLength(absoluteAngular - std::fabs(angular));
+        exactmath::SetLength(tangential, absoluteAngular - std::fabs(angular));
         body->ApplyMomentum(CVector3(tangential.x, tangential.y, 0.0f));
     }
 };
@@ -86,24 +80,35 @@ void ApplyList(const UtlVector<Impulse>& list, Divisor divisorOf)
 CVector2 CBody::GetPointVelocity(const CVector2& p) const
 {
     const CVector2 d = p - m_Position.XY();
-    const float w = d.Length() * m_Momentum.z * kHalfPi;
+    const float w = exactmath::Length(d) * m_Momentum.z * kHalfPi;
     return m_Momentum.XY() + PerpendicularOf(UnitOf(d)) * w;
 }
 
-void CPhysicsWorld::AddImpulse(UtlVector<Impulse>& list, const Impulse& impulse)
+// The records of one body stand together, the newest first: a new record goes before the first record of its
+// body, or to the end when the body has none. The set tells the bodies that have none apart at once; for the
+// others the group is sought from the end of the list, where the body's records usually are.
+void CPhysicsWorld::AddImpulse(UtlVector<Impulse>& list, CBodySet& bodies, const Impulse& impulse)
 {
-    for (uint32_t i = 0; i < list.Count(); ++i) {
-        if (list[i].m_Body == impulse.m_Body) {
+    if (bodies.Insert(impulse.m_Body)) {
+        list.Append(impulse);
+        return;
+    }
+    const Impulse* records = list.begin();
+    for (uint32_t i = list.Count(); i-- > 0;) {
+        if (records[i].m_Body == impulse.m_Body) {
+            while (i > 0 && records[i - 1].m_Body == impulse.m_Body)
+                --i;
             list.InsertAt(i, impulse);
             return;
         }
     }
+    // The set may still name a body whose records were dropped.
     list.Append(impulse);
 }
 
-void CPhysicsWorld::AddNormalImpulse(const Impulse& impulse) { AddImpulse(m_NormalImpulses, impulse); }
+void CPhysicsWorld::AddNormalImpulse(const Impulse& impulse) { AddImpulse(m_NormalImpulses, *m_NormalBodies, impulse); }
 
-void CPhysicsWorld::AddTangentImpulse(const Impulse& impulse) { AddImpulse(m_TangentImpulses, impulse); }
+void CPhysicsWorld::AddTangentImpulse(const Impulse& impulse) { AddImpulse(m_TangentImpulses, *m_TangentBodies, impulse); }
 
 void CPhysicsWorld::ResolveContacts()
 {
@@ -183,6 +188,7 @@ void CPhysicsWorld::ApplyImpulses()
         return record.m_ResponsibleBody ? float(record.m_ResponsibleBody->m_ImpulseCount) : 1.0f;
     });
     m_NormalImpulses.Clear();
+    m_NormalBodies->Clear();
 
     for (uint32_t i = 0; i < m_DynamicBodies.Count(); ++i)
         m_DynamicBodies[i]->m_ImpulseCount = 0;
@@ -190,4 +196,5 @@ void CPhysicsWorld::ApplyImpulses()
         ++m_TangentImpulses[i].m_Body->m_ImpulseCount;
     ApplyList(m_TangentImpulses, [](const Impulse& record) { return float(record.m_Body->m_ImpulseCount); });
     m_TangentImpulses.Clear();
+    m_TangentBodies->Clear();
 }

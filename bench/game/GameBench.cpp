@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Game.h"
+#include "Opening.h"
 #include "Program.h"
 #include "core/Clock.h"
 #include "graphics/gl/GLDevice.h"
@@ -76,6 +77,7 @@ double ResidentMegabytes()
 void StartToFirstFrame(benchmark::State& state)
 {
     UseDisplayBackends();
+    bool first = true;
     for (auto _ : state) {
         Folder folder;
         if (!folder.Ok()) {
@@ -86,11 +88,14 @@ void StartToFirstFrame(benchmark::State& state)
         MessageBoxRecorder boxes;
         using Clock = std::chrono::steady_clock;
         Clock::time_point firstFrame {};
+        double afterDevice = 0, atFirstFrame = 0;
         ProgramHooks hooks;
+        hooks.introTurn = [&afterDevice](COpening&, CD3DManager&, int) { afterDevice = ResidentMegabytes(); };
         // The hook of the second game turn runs right after the first game frame was presented.
-        hooks.gameTurn = [&firstFrame](CGame&, CD3DManager&, int turn) {
+        hooks.gameTurn = [&firstFrame, &atFirstFrame](CGame&, CD3DManager&, int turn) {
             if (turn == 1) {
                 firstFrame = Clock::now();
+                atFirstFrame = ResidentMegabytes();
                 PostQuitMessage(0);
             }
         };
@@ -101,6 +106,13 @@ void StartToFirstFrame(benchmark::State& state)
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
+        // Resident memory of the first run, with the window, the device and the intro, and with the whole
+        // game loaded (later runs in the same process keep what the graphics driver holds on to).
+        if (first) {
+            state.counters["resident_intro_MB"] = afterDevice;
+            state.counters["resident_first_frame_MB"] = atFirstFrame;
+            first = false;
+        }
     }
 }
 BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -120,7 +132,7 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
         ResetHostForTests();
         MessageBoxRecorder boxes;
         ScopedFakeClock clock(10000);
-        double megabytes = 0;
+        double megabytes = 0, atStart = 0;
         constexpr int kFrames = 60 * 60;
         ProgramHooks hooks;
         hooks.gameTurn = [&](CGame& game, CD3DManager&, int turn) {
@@ -143,6 +155,8 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
                 script::KeyDown(DIK_SPACE);
             if (t >= 0 && t % 60 == 35)
                 script::KeyUp(DIK_SPACE);
+            if (turn == 10)
+                atStart = ResidentMegabytes();
             if (turn == 10 + kFrames) {
                 megabytes = ResidentMegabytes();
                 PostQuitMessage(0);
@@ -156,6 +170,7 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
             return;
         }
         state.counters["resident_MB"] = megabytes;
+        state.counters["resident_at_start_MB"] = atStart;
     }
 }
 BENCHMARK(MemoryAfterAMinuteOfPlay)->Unit(benchmark::kSecond)->Iterations(1);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "PlayFixture.h"
 #include "graphics/D3D9.h"
 #include "graphics/Recording.h"

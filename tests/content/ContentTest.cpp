@@ -283,7 +283,7 @@ TEST_F(ContentTest, EveryShaderEntryPointCompilesWithoutAMessage)
 TEST_F(ContentTest, TexturesDecodeAtPowerOfTwoSizesWithAlphaWhereItIsDrawn)
 {
     struct Expect {
-        const char* file;
+        std::string file;
         int width, height;
         bool alpha;
         bool clearBorder;
@@ -299,13 +299,13 @@ TEST_F(ContentTest, TexturesDecodeAtPowerOfTwoSizesWithAlphaWhereItIsDrawn)
         { "beginscherm.jpg", 1024, 1024, false, false }, { "eindscherm.jpg", 1024, 1024, false, false },
     };
     for (const char* season : { "Spring", "Summer", "Autumn", "Winter" }) {
-        expected.push_back({ strdup((std::string(season) + "_1.jpg").c_str()), 1024, 512, false, false });
-        expected.push_back({ strdup((std::string(season) + "_2.png").c_str()), 1024, 512, true, false });
-        expected.push_back({ strdup((std::string(season) + "_3.png").c_str()), 1024, 512, true, false });
+        expected.push_back({ std::string(season) + "_1.jpg", 1024, 512, false, false });
+        expected.push_back({ std::string(season) + "_2.png", 1024, 512, true, false });
+        expected.push_back({ std::string(season) + "_3.png", 1024, 512, true, false });
     }
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.file);
-        const std::string path = std::string("data/") + e.file;
+        const std::string path = "data/" + e.file;
         int w = 0, h = 0, n = 0;
         unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
         ASSERT_NE(pixels, nullptr) << stbi_failure_reason();

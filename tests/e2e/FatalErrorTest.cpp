@@ -123,4 +123,24 @@ TEST(FatalError, MissingLevelList)
     ExpectFatalError(run, u"File problem");
 }
 
+TEST(FatalError, ShaderThatDoesNotCompileShowsItsMessagesFirst)
+{
+    DisplayFolder folder;
+    {
+        std::ofstream out("BlurShader.txt", std::ios::binary | std::ios::trunc);
+        out << "float4 PixelShader1( : COLOR0 { return oops; }\n";
+    }
+    ProgramRun run;
+    EXPECT_EQ(run.Run(false), 0);
+    ASSERT_EQ(run.Boxes().size(), 2u);
+    // The compiler's messages in a box of their own, then the same messages end the program.
+    EXPECT_FALSE(run.Boxes()[0].text.empty());
+    EXPECT_NE(run.Boxes()[0].caption, u"Fatal Error");
+    EXPECT_EQ(run.Boxes()[1].caption, u"Fatal Error");
+    const std::string fatal = testsupport::Utf8(run.Boxes()[1].text);
+    EXPECT_EQ(fatal.rfind("Shader could not be created from file \"BlurShader.txt\"", 0), 0u) << fatal;
+    EXPECT_NE(fatal.find(testsupport::Utf8(run.Boxes()[0].text)), std::string::npos);
+    EXPECT_FALSE(run.GameStarted());
+}
+
 } // namespace

@@ -113,9 +113,15 @@ inline std::vector<uint8_t> PyramidProp(const std::string& text, const std::stri
 inline void MakeWorkingFolder(const fs::path& folder)
 {
 #ifdef TARVIK_GAME_DIR
-    if (fs::exists(fs::path(TARVIK_GAME_DIR) / "data")) {
-        fs::copy(TARVIK_GAME_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path game(TARVIK_GAME_DIR);
+    if (fs::exists(game / "data")) {
+        // The game's working folder shares its place with build files: take only what the game reads.
+        for (const char* sub : { "data", "levels" })
+            fs::copy(game / sub, folder / sub, fs::copy_options::recursive);
         fs::create_directories(folder / "levels");
+        for (const auto& entry : fs::directory_iterator(game))
+            if (entry.is_regular_file() && entry.path().extension() == ".txt")
+                fs::copy_file(entry.path(), folder / entry.path().filename());
         return;
     }
 #endif

@@ -256,4 +256,103 @@ Script& ClickLevelRow(Script& script, const std::u16string& level)
     });
 }
 
+std::vector<InputEvent> ParseInputs(const std::string& text)
+{
+    std::vector<InputEvent> events;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            ++i;
+            continue;
+        }
+        InputEvent e { 0, 0, 0, 0 };
+        char* end = nullptr;
+        e.frame = int(std::strtol(text.c_str() + i, &end, 10));
+        i = size_t(end - text.c_str());
+        if (i >= text.size() || text[i] != ':') {
+            ADD_FAILURE() << "bad input at " << i;
+            break;
+        }
+        e.what = text[i + 1];
+        e.a = int(std::strtol(text.c_str() + i + 2, &end, 10));
+        i = size_t(end - text.c_str());
+        if (e.what == 'M' && i < text.size() && text[i] == ',') {
+            e.b = int(std::strtol(text.c_str() + i + 1, &end, 10));
+            i = size_t(end - text.c_str());
+        }
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const InputEvent& x, const InputEvent& y) { return x.frame < y.frame; });
+    return events;
+}
+
+std::string FormatInputs(const std::vector<InputEvent>& events)
+{
+    std::string out;
+    int column = 0;
+    for (const InputEvent& e : events) {
+        std::string token = std::to_string(e.frame) + ":" + e.what + std::to_string(e.a);
+        if (e.what == 'M')
+            token += "," + std::to_string(e.b);
+        if (column + token.size() > 100) {
+            out += "\n";
+            column = 0;
+        } else if (column) {
+            out += " ";
+            ++column;
+        }
+        out += token;
+        column += int(token.size());
+    }
+    return out;
+}
+
+Script& PlayInputs(Script& script, std::vector<InputEvent> events, std::function<bool(Turn&)> until,
+                   std::function<void(Turn&, int frame)> each)
+{
+    auto frame = std::make_shared<int>(0);
+    auto next = std::make_shared<size_t>(0);
+    return script.Then([events = std::move(events), until = std::move(until), each = std::move(each), frame,
+                        next](Turn& t) {
+        if (until && until(t))
+            return true;
+        if (each)
+            each(t, *frame);
+        for (; *next < events.size() && events[*next].frame <= *frame; ++*next) {
+            const InputEvent& e = events[*next];
+            switch (e.what) {
+            case 'K': host::script::KeyDown(uint8_t(e.a)); break;
+            case 'k': host::script::KeyUp(uint8_t(e.a)); break;
+            case 'B': host::script::MouseButton(e.a, true); break;
+            case 'b': host::script::MouseButton(e.a, false); break;
+            case 'M': host::script::MouseMove(e.a, e.b); break;
+            default: ADD_FAILURE() << "unknown input " << e.what; break;
+            }
+        }
+        ++*frame;
+        // With a condition to wait for, the step gives up a while after the last event.
+        const int last = events.empty() ? 0 : events.back().frame;
+        return *next >= events.size() && (!until || *frame > last + 400);
+    });
+}
+
+Script& PlayLevelFromMenu(Script& script, const std::u16string& level)
+{
+    script.Tap(0x29).Wait(1);
+    ClickChild(script, u"Main Menu", 0);
+    ClickLevelRow(script, level);
+    ClickChild(script, u"Choose Level", 0);
+    return script.Do([level](Turn& t) {
+        EXPECT_EQ(t.game.GetScreenState(), ScreenPlay);
+        const char16_t* name = t.game.GetLevel().m_LevelName;
+        EXPECT_EQ(name ? std::u16string(name) : std::u16string(), level);
+    });
+}
+
 } // namespace gamerun

@@ -113,6 +113,25 @@ private:
     int m_GameTurns = 0;
 };
 
+// Recorded input for a stretch of play: events at frames counted from the step's first turn.
+//   "<frame>:K<code>"  key down (DirectInput code, decimal)     "<frame>:k<code>"  key up
+//   "<frame>:B<n>"     mouse button n down (0 left, 1 right)     "<frame>:b<n>"     button up
+//   "<frame>:M<dx>,<dy>"  mouse movement in counts
+// separated by blanks or line breaks; "#" starts a comment to the end of the line.
+struct InputEvent {
+    int frame;
+    char what;
+    int a, b;
+};
+std::vector<InputEvent> ParseInputs(const std::string& text);
+std::string FormatInputs(const std::vector<InputEvent>& events);
+// Plays the events; the step ends after the last event's frame or when `until` holds (checked each turn,
+// before that turn's events). `each`, if given, sees every turn with its frame number.
+Script& PlayInputs(Script& script, std::vector<InputEvent> events, std::function<bool(Turn&)> until = nullptr,
+                   std::function<void(Turn&, int frame)> each = nullptr);
+// From the start picture into play of a level by the main menu's "Play Level" and the level choice.
+Script& PlayLevelFromMenu(Script& script, const std::u16string& level);
+
 // The window of the game's GUI with that title, or null.
 CGuiWindow* FindWindow(CGame& game, const std::u16string& title);
 // The screen point at the centre of a window's child (the content starts 10 right of and 30 below the

@@ -3,6 +3,7 @@
 // working folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -238,6 +239,19 @@ TEST_F(GameScreensTest, SelectStartsPlayAndQuitEndsTheGame)
     EXPECT_EQ(Run(), 0);
     // "Quit" ended the game at the end of its frame.
     EXPECT_LT(m_Run.GameTurns(), 200);
+}
+
+TEST_F(GameScreensTest, EveryPropFileIsLoadedAndAMatchingFolderIsSkipped)
+{
+    std::filesystem::create_directory("data/Folder.tarvikprop");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("data"))
+        files += entry.is_regular_file() && entry.path().extension() == ".tarvikprop" ? 1 : 0;
+    ASSERT_GT(files, 0u);
+    m_Script.Do([files](Turn& t) { EXPECT_EQ(t.game.GetPropLibrary().MeshCount(), files); });
+    Checkpoint();
+    m_Script.Tap(DIK_ESCAPE).Wait(5);
+    EXPECT_EQ(Run(), 0);
 }
 
 } // namespace

@@ -221,6 +221,17 @@ protected:
         manager.Release();
     }
 
+    // The back buffer of the last frame, saved in the build folder.
+    void Save(CD3DManager& manager, const std::string& picture)
+    {
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(gl::ReadBackBuffer(manager.GetDevice(), pixels, w, h));
+        const std::string path = (m_Build / picture).string();
+        EXPECT_TRUE(playtest::WritePng(path, int(w), int(h), pixels)) << path;
+        std::printf("play frame: %s\n", path.c_str());
+    }
+
     static inline SDL_Window* s_Window = nullptr;
     std::filesystem::path m_Build;
 };
@@ -233,6 +244,97 @@ TEST_F(LevelFrameGL, FrameOfASmallLevelAfterASecond)
     WriteLevel("show.lvl", ShowLevel());
     WriteLevelList({ "show.lvl" });
     PlayAndCheck(u"show.lvl", "play-frame-small.png");
+}
+
+TEST_F(LevelFrameGL, WireOfASmallLevel)
+{
+    testsupport::TempDir folder;
+    std::filesystem::current_path(folder.Path());
+    WriteLevelData();
+    LevelSpec spec = ShowLevel();
+    spec.blocks.push_back(Block { -40.0f, 20.0f, 10.0f, 24.0f, 0 });
+    WriteLevel("show.lvl", spec);
+    WriteLevelList({ "show.lvl" });
+    ScopedFakeClock clock(100000);
+    SeedRandom(3);
+    CD3DManager manager;
+    manager.Create(WindowDesc {});
+    {
+        PlayRig rig(&manager, &clock);
+        rig.Level().LoadLevel(u"show.lvl");
+        rig.Run(1000);
+        rig.Aim(-0.3f, 1.0f);
+        rig.Button(0, true);
+        rig.Run(600, 16, [&] { return rig.Level().m_WireSlots[0].m_State == WIRE_ATTACHED; });
+        ASSERT_EQ(rig.Level().m_WireSlots[0].m_State, WIRE_ATTACHED);
+        rig.Hold(kKeySpace);
+        rig.Run(400);
+        Save(manager, "play-frame-wire.png");
+        // The wire's pale strip between the creature and the ceiling.
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(gl::ReadBackBuffer(manager.GetDevice(), pixels, w, h));
+        const CLevel& level = rig.Level();
+        const CVector3 a = level.m_WireSlots[0].m_Rope->m_EndA, b = level.m_WireSlots[0].m_Rope->m_EndB;
+        const CVector2 mid = ToScreen(level, (a.x + b.x) / 2, (a.y + b.y) / 2, 0.0f);
+        int pale = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const uint32_t c = pixels[size_t(int(mid.y) + dy) * w + size_t(int(mid.x) + dx)];
+                pale += ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0;
+            }
+        EXPECT_GT(pale, 3) << "wire at " << mid.x << ", " << mid.y;
+    }
+    manager.Release();
+}
+
+// The picture while dying: blurred, grey and darkening as the fade rises.
+TEST_F(LevelFrameGL, DeathFadeOfTheFirstDefaultLevel)
+{
+#ifdef TARVIK_GAME_DIR
+    std::filesystem::current_path(TARVIK_GAME_DIR);
+    std::ifstream list("levels/list", std::ios::binary);
+    std::string first;
+    std::getline(list, first);
+    if (!first.empty() && first.back() == '\r')
+        first.pop_back();
+    const std::u16string name(first.begin(), first.end());
+    ScopedFakeClock clock(100000);
+    SeedRandom(3);
+    CD3DManager manager;
+    manager.Create(WindowDesc {});
+    {
+        PlayRig rig(&manager, &clock);
+        rig.Level().LoadLevel(name.c_str());
+        rig.Run(1000);
+        auto brightness = [&] {
+            std::vector<uint32_t> pixels;
+            UINT w = 0, h = 0;
+            EXPECT_TRUE(gl::ReadBackBuffer(manager.GetDevice(), pixels, w, h));
+            double sum = 0, colour = 0;
+            for (size_t i = 0; i < pixels.size(); i += 7) {
+                const int r = int((pixels[i] >> 16) & 0xFF), g = int((pixels[i] >> 8) & 0xFF), b = int(pixels[i] & 0xFF);
+                sum += r + g + b;
+                colour += std::abs(r - g) + std::abs(g - b);
+            }
+            return std::pair { sum, colour };
+        };
+        const auto playing = brightness();
+        rig.Level().Die();
+        rig.Run(600); // 0.18 s of slowed game time: fade 360
+        ASSERT_EQ(rig.Level().m_PlayState, PlayStateDying);
+        const float fade = rig.Level().m_Fade;
+        EXPECT_GT(fade, 200.0f);
+        EXPECT_LT(fade, 700.0f);
+        Save(manager, "play-frame-dying.png");
+        const auto dying = brightness();
+        EXPECT_LT(dying.first, playing.first) << "darker";
+        EXPECT_LT(dying.second, playing.second * 0.5) << "greyer";
+    }
+    manager.Release();
+#else
+    GTEST_SKIP() << "no default data in this build";
+#endif
 }
 
 TEST_F(LevelFrameGL, FrameOfTheFirstDefaultLevelAfterASecond)

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "render/RenderTestSupport.h"
+#include "sound/AudioMixer.h"
+#include "sound/Com.h"
 #include "TestSupport.h"
 
 using namespace playtest;
@@ -13,10 +15,15 @@ namespace {
 
 namespace rec = host::recording;
 
+// No sound card is needed: SDL's dummy audio driver stands in where none is set.
+const bool kDummyAudio = (setenv("SDL_AUDIODRIVER", "dummy", 0), true);
+
 class LevelFrameTest : public rendertest::RenderTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(kDummyAudio);
+        host::CoInitialize(nullptr);
         m_OldPath = std::filesystem::current_path();
         std::filesystem::current_path(m_Dir.Path());
         WriteLevelData();
@@ -28,6 +35,7 @@ protected:
         m_Rig.reset();
         RenderTest::TearDown();
         std::filesystem::current_path(m_OldPath);
+        host::CoUninitialize();
     }
 
     // Writes the levels, lists them in this order, loads the first and plays until it has faded in.
@@ -469,6 +477,66 @@ TEST_F(LevelFrameTest, HintsShowNearTheirPlaces)
     EXPECT_EQ(texts[2].rect.bottom, 1071);
     EXPECT_EQ(texts[3].rect.left, 9);
     EXPECT_EQ(texts[3].format, host::DT_CENTER);
+}
+
+TEST_F(LevelFrameTest, EventsOfPlaySoundTheirEffects)
+{
+    LevelSpec spec = FlatLevel();
+    spec.blocks.push_back(Block { -20.0f, 20.0f, -2.0f, 23.0f, 0 });
+    spec.blocks.push_back(Block { 2.0f, 20.0f, 20.0f, 23.0f, 1 });
+    spec.objects = { CLevelObject(LevelObjectStaticFlies, CVector2(-40.0f, 20.0f)) };
+    WriteLevel("a.lvl", spec);
+    WriteLevelList({ "a.lvl" });
+    // The effects' graphs are made by Init in the order web, grab, nohit, fly, hurt, lose.
+    host::ScopedGraphEventLog log;
+    m_Rig = std::make_unique<PlayRig>(&m_Manager, &m_Clock);
+    std::vector<int> graphs;
+    for (const host::GraphEvent& e : log.Events())
+        if (e.what == "Create")
+            graphs.push_back(e.graph);
+    ASSERT_GE(graphs.size(), 6u);
+    const char* const names[6] = { "web", "grab", "nohit", "fly", "hurt", "lose" };
+    auto played = [&] {
+        std::vector<std::string> started;
+        for (const host::GraphEvent& e : log.Events())
+            for (int i = 0; i < 6; ++i)
+                if (e.what == "SetPositions" && e.graph == graphs[size_t(i)])
+                    started.push_back(names[i]);
+        log.Clear();
+        return started;
+    };
+    Level().LoadLevel(u"a.lvl");
+    Rig().Run(2000, 16, [this] { return Level().m_PlayState == PlayStatePlaying; });
+    Rig().Run(300);
+    played();
+
+    // A wire up and to the left sticks, one up and to the right misses.
+    Rig().Aim(-0.4f, 1.0f);
+    Rig().Button(0, true);
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "web" });
+    Rig().Run(400, 16, [this] { return Level().m_WireSlots[0].m_PreviousState == WIRE_ATTACHED; });
+    EXPECT_EQ(played(), std::vector<std::string> { "grab" });
+    Rig().Aim(0.4f, 1.0f);
+    Rig().Button(1, true);
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "web" });
+    Rig().Run(400, 16, [this] { return Level().m_WireSlots[1].m_State == WIRE_NONE; });
+    EXPECT_EQ(played(), std::vector<std::string> { "nohit" });
+    Rig().Button(0, false);
+    Rig().Button(1, false);
+    Rig().Run(100);
+    played();
+
+    // A caught fly, a hurt, a death.
+    CFly& fly = Level().m_Flies[0];
+    fly.m_Position = Rig().CreaturePosition();
+    Rig().Frame();
+    EXPECT_EQ(played(), std::vector<std::string> { "fly" });
+    Level().Hurt();
+    EXPECT_EQ(played(), std::vector<std::string> { "hurt" });
+    Level().Die();
+    EXPECT_EQ(played(), std::vector<std::string> { "lose" });
 }
 
 TEST_F(LevelFrameTest, SeasonKeysSwitchTheSchemeAndAutumnGusts)

@@ -217,11 +217,16 @@ VSOut VertexShader1(float3 pos : POSITION, float2 uv : TEXCOORD0)
     return o;
 }
 
+// c4 = (exponent, colour, gain): the light above a threshold that rises with the exponent, raised to it,
+// kept in colour by the second value (0: grey) and scaled by the gain.
 float4 PixelShader1(float2 uv : TEXCOORD0) : COLOR
 {
     float3 c = tex2D(Source, uv).rgb;
-    float3 bright = max(c - 0.6, 0) * Glow.xyz * 0.5;
-    return float4(bright, 1);
+    float threshold = saturate(0.4 * (Glow.x - 1.0));
+    c = pow(max(saturate((c - threshold) / (1.0 - threshold)), 0.0001), Glow.x);
+    float grey = dot(c, float3(0.3, 0.59, 0.11));
+    c = lerp(float3(grey, grey, grey), c, saturate(Glow.y));
+    return float4(c * 0.3 * Glow.z, 1);
 }
 
 VSOut VertexShader2(float3 pos : POSITION, float2 uv : TEXCOORD0)
@@ -234,7 +239,9 @@ VSOut VertexShader2(float3 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 PixelShader2(float2 uv : TEXCOORD0) : COLOR
 {
-    return tex2D(Source, uv) * 0.5;
+    float3 sum = 0.2 * tex2D(Source, uv).rgb + 0.17 * tex2D(Source, uv + Offset.xy).rgb
+        + 0.13 * tex2D(Source, uv + 2.0 * Offset.xy).rgb;
+    return float4(sum, 1);
 }
 )";
 
@@ -462,16 +469,23 @@ public:
 class PlayRig {
 public:
     // Expects the data and the level list in the current folder and a created device.
-    PlayRig(CD3DManager* manager, host::ScopedFakeClock* clock) : m_Manager(manager), m_Clock(clock)
+    // With lent key states and cursor the rig leaves the input to its owner (Play only advances the clock
+    // and runs the frame); without them it keeps its own, driven by Hold, Let, Button and Aim.
+    PlayRig(CD3DManager* manager, host::ScopedFakeClock* clock, CKeyStates* lentKeys = nullptr,
+            PlacedCursor* lentCursor = nullptr)
+        : m_Manager(manager), m_Clock(clock), m_LentKeys(lentKeys), m_LentCursor(lentCursor)
     {
         m_CursorTexture.Load(manager->GetDevice(), u"data/cursor.png", 0);
-        m_Cursor.Init(manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                      CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-        m_Cursor.Place(512, 384);
+        if (!lentCursor) {
+            m_Cursor.Init(manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
+                          CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+            m_Cursor.Place(512, 384);
+        }
         m_Props.GetMesh(manager, u"Rock.tarvikprop");
         m_Props.CreateResources(manager);
         m_Level = std::make_unique<CLevel>();
-        m_Level->Init(nullptr, manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+        m_Level->Init(nullptr, manager, &m_CursorTexture, lentCursor ? lentCursor : &m_Cursor,
+                      lentKeys ? lentKeys : &m_Keys, &m_Props, &m_Music);
     }
     ~PlayRig()
     {
@@ -496,7 +510,14 @@ public:
         m_Cursor.Place(512.0f + dx / l * distance, 384.0f - dy / l * distance);
     }
 
-    // One frame of the game after `ms` milliseconds: the input, then the frame of play.
+    // After `ms` milliseconds, the frame of play alone.
+    int32_t Play(uint32_t ms = 16)
+    {
+        m_Clock->Advance(ms);
+        return m_Level->Frame();
+    }
+
+    // One frame of the game after `ms` milliseconds: the rig's own input, then the frame of play.
     int32_t Frame(uint32_t ms = 16)
     {
         m_Clock->Advance(ms);
@@ -524,6 +545,8 @@ public:
 private:
     CD3DManager* m_Manager;
     host::ScopedFakeClock* m_Clock;
+    CKeyStates* m_LentKeys;
+    PlacedCursor* m_LentCursor;
     CTexture m_CursorTexture;
     PlacedCursor m_Cursor;
     MouseState m_Mouse {};
