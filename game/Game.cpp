@@ -151,6 +151,21 @@ void CGame::CloseLevelChoice()
         window->OnClose();
 }
 
+void CGame::ForgetClosedLevelChoice()
+{
+    // "Cancel" and the close button take the window away without a word to the game: once it is no
+    // longer in the tree, its pointers are let go. The remembered pointer is only compared, never
+    // followed (not even to its element base, which is virtual): the live children are cast instead.
+    if (!m_LevelChoiceWindow)
+        return;
+    const UtlVector<CGuiElement*>& windows = m_Gui.GetTopLevel()->GetChildren();
+    for (CGuiElement* element : windows)
+        if (dynamic_cast<CGuiWindow*>(element) == m_LevelChoiceWindow)
+            return;
+    m_LevelChoiceWindow = nullptr;
+    m_LevelList = nullptr;
+}
+
 void CGame::OnButton(CGuiElement* sender, int id)
 {
     switch (id) {
@@ -243,6 +258,7 @@ bool CGame::Frame()
     switch (m_ScreenState) {
     case ScreenMainMenu:
         m_Gui.Update();
+        ForgetClosedLevelChoice();
         DrawMainMenu();
         break;
     case ScreenEditor:

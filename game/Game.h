@@ -72,6 +72,7 @@ private:
     void BuildMainMenu();
     void OpenLevelChoice(int id);
     void CloseLevelChoice();
+    void ForgetClosedLevelChoice();
     void DrawMainMenu();
     void DrawPicture();
     void PresentFrame();

@@ -1,6 +1,7 @@
 #include "Shape.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,12 @@ bool CShape::TriangleIsClear(const CVector2& a, const CVector2& b, const CVector
 }
 
 // Cuts the longest convex fan off a work copy of the outline until at most two points are left.
+//
+// Every round looks for the fan from every start. What a start finds depends only on the points from it
+// up to the corner where its fan stopped, and a round removes only the inner corners of the fan it cuts,
+// so a start whose points up to that corner are all still there finds the same as in the round before:
+// that is kept per start (by the point's place in the outline), and only the starts near the cut are
+// looked at anew. This keeps a round at about the cost of a walk around the outline.
 void CShape::Decompose()
 {
     FreePieces();
@@ -172,6 +179,18 @@ void CShape::Decompose()
     work.AppendVector(m_Points);
     for (CShapePoint& p : work)
         p.m_Concave = 0;
+    // Per work point its index in the outline, which no other work point shares.
+    std::vector<uint32_t> ids(work.Count());
+    for (uint32_t i = 0; i < work.Count(); ++i)
+        ids[i] = i;
+
+    // What the search from a start found: the fan's length, how far on the next start is, and the last
+    // point it read (`reach` places on, which it read under that id).
+    struct Found {
+        uint32_t run = 0, step = 0, reach = 0, last = 0;
+        bool known = false;
+    };
+    std::vector<Found> found(work.Count());
 
     for (;;) {
         const uint32_t m = work.Count();
@@ -183,24 +202,39 @@ void CShape::Decompose()
         uint32_t best = 0;
         uint32_t bestStart = 0;
         for (uint32_t s = 0; s < m;) {
+            const Found& known = found[ids[s]];
+            if (known.known && known.reach < m && ids[(s + known.reach) % m] == known.last) {
+                if (known.run > best && known.run > 2) {
+                    best = known.run;
+                    bestStart = s;
+                }
+                s += known.step;
+                continue;
+            }
             const CVector2 a = work[s].m_Position;
             const CLine2 first = CLine2::FromTo(a, work[(s + 1) % m].m_Position);
             uint32_t run = 2;
             uint32_t next = s + 1;
+            uint32_t stoppedAt = 0; // the c at which the fan stopped; 0 when it went all the way round
             for (uint32_t c = 2; c < m; ++c) {
                 const uint32_t k = s + c - 1;
                 const CVector2 b = work[k % m].m_Position;
                 const CVector2 cc = work[(k + 1) % m].m_Position;
                 // The fan may not turn past a half turn around its apex.
-                if (IsNegative(first.Direction().AngleTo(cc - a)))
+                if (IsNegative(first.Direction().AngleTo(cc - a))) {
+                    stoppedAt = c;
                     break;
+                }
                 // A left turn inside the fan: no start before that corner can get past it.
                 if (c > 2 && IsNegative((b - work[(k - 1) % m].m_Position).AngleTo(cc - b))) {
                     next = k;
+                    stoppedAt = c;
                     break;
                 }
-                if (!TriangleIsClear(a, b, cc))
+                if (!TriangleIsClear(a, b, cc)) {
+                    stoppedAt = c;
                     break;
+                }
                 ++run;
                 if (run > best) {
                     best = run;
@@ -209,6 +243,13 @@ void CShape::Decompose()
             }
             if (run == m)
                 break;
+            // The search read the points from s up to s + stoppedAt.
+            Found& entry = found[ids[s]];
+            entry.known = stoppedAt != 0;
+            entry.run = run;
+            entry.step = next - s;
+            entry.reach = stoppedAt;
+            entry.last = ids[(s + stoppedAt) % m];
             s = next;
         }
 
@@ -224,7 +265,9 @@ void CShape::Decompose()
         // The fan's inner corners leave the work list; its first and last corner stay.
         for (uint32_t r = 0; r + 2 < best; ++r) {
             const uint32_t at = bestStart + 1;
-            work.RemoveAt(at < work.Count() ? at : 0);
+            const uint32_t index = at < work.Count() ? at : 0;
+            work.RemoveAt(index);
+            ids.erase(ids.begin() + long(index));
         }
     }
 }

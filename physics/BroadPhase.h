@@ -5,7 +5,9 @@
 // bodies in list order, then with the dynamic bodies after it in list order).
 //
 // Static bodies keep a box tree; it is rebuilt whenever the static list changes or any static body's bounds
-// are updated (UpdateBounds). Dynamic bodies are swept along x once per question.
+// are updated (UpdateBounds, the only writer of a body's box outside the tests of single bodies). Dynamic
+// bodies are swept along x once per question. The pairs hold while the bodies stay where they were when they
+// were found, as they do while the world walks the pairs: the hooks move no body.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -67,7 +67,9 @@ bool AcceptedPenetration(CBody* body, CBody* other)
 bool CPhysicsWorld::AnyPenetration()
 {
     m_BroadPhase->Find(m_StaticBodies, m_DynamicBodies, CBroadPhase::kPenetration);
-    for (uint32_t i = 0; i < m_DynamicBodies.Count(); ++i) {
+    // The hooks change the lists only through deferred actions, so the pairs found hold for the whole walk.
+    const uint32_t dynamicCount = m_DynamicBodies.Count();
+    for (uint32_t i = 0; i < dynamicCount; ++i) {
         CBody* body = m_DynamicBodies[i];
         if (m_BroadPhase->AllStatics(i)) {
             for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)
@@ -93,7 +95,9 @@ bool CPhysicsWorld::FindContacts()
 {
     m_Contacts.Clear();
     m_BroadPhase->Find(m_StaticBodies, m_DynamicBodies, CBroadPhase::kContacts);
-    for (uint32_t i = 0; i < m_DynamicBodies.Count(); ++i) {
+    // The hooks change the lists only through deferred actions, so the pairs found hold for the whole walk.
+    const uint32_t dynamicCount = m_DynamicBodies.Count();
+    for (uint32_t i = 0; i < dynamicCount; ++i) {
         CBody* body = m_DynamicBodies[i];
         if (m_BroadPhase->AllStatics(i)) {
             for (uint32_t s = 0; s < m_StaticBodies.Count(); ++s)

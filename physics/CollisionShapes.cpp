@@ -15,23 +15,32 @@ inline float ContactValue(const CVector2& p, const CLine2& line)
     return w.x * line.m_Direction.y - w.y * line.m_Direction.x;
 }
 
-// The sign tests of the signed angle (CVector2::AngleTo) from the unit vector a to the unit vector b without
-// the angle itself. AngleTo is -acos(dot) when Cross(a, b) >= 0 and +acos(dot) otherwise, with the dot clamped
-// to [-1, 1]; acos is 0 at 1 and positive below it (and NaN stays NaN, which fails every comparison), so
-//     AngleTo < 0  exactly when  Cross(a, b) >= 0 and dot < 1,
-//     AngleTo > 0  exactly when  not Cross(a, b) >= 0 and dot < 1.
-inline bool AngleIsNegative(const CVector2& a, const CVector2& b)
+// The sign tests of the signed angle (CVector2::AngleTo) from the direction d to the direction m, whose unit
+// copies are a and b, without the angle itself. AngleTo is -0 for vectors that point exactly the same way
+// (their cross product, exact in double, is 0 and their dot positive), whatever the dot of the unit copies
+// rounds to; otherwise it is -acos(dot) when Cross(a, b) >= 0 and +acos(dot) when not, with the dot of the
+// unit copies clamped to [-1, 1]. acos is 0 at 1 and positive below it, and a NaN fails every comparison, so
+//     AngleTo < 0  exactly when  Cross(a, b) >= 0 and dot < 1, and d and m do not point the same way,
+//     AngleTo > 0  exactly when  not Cross(a, b) >= 0 and dot < 1, and d and m do not point the same way.
+inline bool PointSameWay(const CVector2& d, const CVector2& m)
 {
-    const float dot = a.x * b.x + a.y * b.y;
-    const float cross = a.x * b.y - a.y * b.x;
-    return cross >= 0.0f && dot < 1.0f;
+    const double cross = double(d.x) * double(m.y) - double(d.y) * double(m.x);
+    const double dot = double(d.x) * double(m.x) + double(d.y) * double(m.y);
+    return cross == 0.0 && dot > 0.0;
 }
 
-inline bool AngleIsPositive(const CVector2& a, const CVector2& b)
+inline bool AngleIsNegative(const CVector2& d, const CVector2& m, const CVector2& a, const CVector2& b)
 {
     const float dot = a.x * b.x + a.y * b.y;
     const float cross = a.x * b.y - a.y * b.x;
-    return !(cross >= 0.0f) && dot < 1.0f;
+    return cross >= 0.0f && dot < 1.0f && !PointSameWay(d, m);
+}
+
+inline bool AngleIsPositive(const CVector2& d, const CVector2& m, const CVector2& a, const CVector2& b)
+{
+    const float dot = a.x * b.x + a.y * b.y;
+    const float cross = a.x * b.y - a.y * b.x;
+    return !(cross >= 0.0f) && dot < 1.0f && !PointSameWay(d, m);
 }
 
 inline CVector3 Moved(const CVector3& v, const CMatrix3& m) { return exactmath::TransformBy(v, m); }
@@ -191,10 +200,11 @@ bool CVertexShape::Collide(CCollisionShape* other, CBody* self, CBody* otherBody
         for (uint32_t e = 0; e < edgeCount; ++e) {
             const CLine2& line = edges[e].m_OffsetLine;
             if (hasFirst || hasSecond) {
+                const CVector2 inward(line.m_Direction.y, -line.m_Direction.x);
                 const CVector2 n = normalOf(e);
-                if (hasFirst && AngleIsNegative(u1, n))
+                if (hasFirst && AngleIsNegative(d1, inward, u1, n))
                     continue;
-                if (hasSecond && AngleIsPositive(u2, n))
+                if (hasSecond && AngleIsPositive(d2, inward, u2, n))
                     continue;
             }
             const float value = ContactValue(p, line);

@@ -61,6 +61,12 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
                           LPCSTR entryPoint, LPCSTR profile, DWORD flags, ID3DXBuffer** code, ID3DXBuffer** errors,
                           ID3DXConstantTable** constantTable);
 
+// Host: the size in bytes of the compiled shader code at `code` (at any address), version token to end
+// token, when the whole of it lies within its first `availableBytes` bytes; 0 when it does not (no end
+// token inside them, or no compiled code at all). Code read from a file is checked with it before it
+// goes to CreatePixelShader or CreateVertexShader, which take no length.
+UINT HostShaderCodeSize(const void* code, UINT availableBytes);
+
 // ---------------------------------------------------------------------------------------------------------
 // Fonts
 

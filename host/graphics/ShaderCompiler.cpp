@@ -245,6 +245,7 @@ bool ParseSemantic(std::string name, uint32_t& usage, uint32_t& index)
         { "NORMAL", D3DDECLUSAGE_NORMAL }, { "PSIZE", D3DDECLUSAGE_PSIZE }, { "TEXCOORD", D3DDECLUSAGE_TEXCOORD },
         { "TANGENT", D3DDECLUSAGE_TANGENT }, { "BINORMAL", D3DDECLUSAGE_BINORMAL }, { "COLOR", D3DDECLUSAGE_COLOR },
         { "SV_TARGET", D3DDECLUSAGE_COLOR },
+        { "VPOS", kShaderUsagePixelPosition },
     };
     auto it = usages.find(base);
     if (it == usages.end())
@@ -807,6 +808,12 @@ HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO
     if (!source)
         return D3DERR_INVALIDCALL;
     return Compile(std::string(source, sourceLength), "memory", entryPoint, profile, code, errors);
+}
+
+UINT HostShaderCodeSize(const void* code, UINT availableBytes)
+{
+    const size_t words = ShaderContainerWords(static_cast<const uint32_t*>(code), availableBytes / 4);
+    return UINT(words * 4);
 }
 
 HRESULT D3DXCompileShaderFromFileW(LPCWSTR file, const D3DXMACRO*, ID3DXInclude*, LPCSTR entryPoint, LPCSTR profile,

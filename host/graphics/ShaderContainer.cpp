@@ -1,5 +1,7 @@
 #include "ShaderContainer.h"
 
+#include <cstring>
+
 namespace host {
 namespace {
 
@@ -54,37 +56,86 @@ std::vector<uint32_t> BuildShaderContainer(const ShaderContainer& c)
     return out;
 }
 
-std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords)
+namespace {
+
+// Words no payload exceeds: 16 MiB of SPIR-V.
+constexpr uint64_t kMaxPayloadWords = uint64_t(1) << 22;
+
+// The code may sit at any address (an archive entry in a byte buffer), so its words are copied out.
+uint32_t WordAt(const uint32_t* code, size_t at)
+{
+    uint32_t w;
+    std::memcpy(&w, reinterpret_cast<const unsigned char*>(code) + at * 4, 4);
+    return w;
+}
+
+// The words the payload must hold, judged from what it holds so far: more than it holds while the
+// counts that settle it are still to come.
+uint64_t PayloadNeeded(const std::vector<uint32_t>& p)
+{
+    if (p.size() < 2)
+        return 2;
+    uint64_t need = 2 + uint64_t(p[1]); // magic, SPIR-V word count, SPIR-V
+    for (int list = 0; list < 2; ++list) {
+        if (p.size() <= need)
+            return need + 1;
+        need += 1 + 4 * uint64_t(p[size_t(need)]);
+    }
+    return need + 2; // constant register count, sampler mask
+}
+
+// Reads the payload of the container at `code`; the number of words up to and with the end token, or
+// 0 when it is not a whole container within `maxWords`. Reads no word beyond the ones the container's
+// own counts call for: the comment blocks stop when the payload is complete, and the next word must be
+// the end token.
+size_t ReadContainer(const uint32_t* code, size_t maxWords, std::vector<uint32_t>& payload)
 {
     if (!code || maxWords < 2)
-        return std::nullopt;
-    ShaderContainer c;
-    if (code[0] == kPixelShaderVersionToken)
-        c.pixel = true;
-    else if (code[0] != kVertexShaderVersionToken)
-        return std::nullopt;
-    std::vector<uint32_t> payload;
+        return 0;
+    const uint32_t version = WordAt(code, 0);
+    if (version != kPixelShaderVersionToken && version != kVertexShaderVersionToken)
+        return 0;
     size_t at = 1;
     for (;;) {
-        if (at >= maxWords)
-            return std::nullopt;
-        const uint32_t token = code[at++];
-        if (token == kShaderEndToken)
+        const uint64_t need = PayloadNeeded(payload);
+        if (need > kMaxPayloadWords || (!payload.empty() && payload[0] != kShaderPayloadMagic))
+            return 0;
+        if (payload.size() >= need)
             break;
+        if (at >= maxWords)
+            return 0;
+        const uint32_t token = WordAt(code, at++);
         if ((token & 0xFFFFu) != kShaderCommentOpcode)
-            return std::nullopt;
+            return 0;
         const size_t n = (token >> 16) & 0x7FFFu;
-        if (n > maxWords - at)
-            return std::nullopt;
-        payload.insert(payload.end(), code + at, code + at + n);
+        if (n == 0 || n > maxWords - at)
+            return 0;
+        for (size_t i = 0; i < n; ++i)
+            payload.push_back(WordAt(code, at + i));
         at += n;
     }
-    size_t p = 0;
-    if (payload.size() < 2 || payload[p++] != kShaderPayloadMagic)
+    if (payload.size() != PayloadNeeded(payload) || at >= maxWords || WordAt(code, at) != kShaderEndToken)
+        return 0;
+    return at + 1;
+}
+
+} // namespace
+
+size_t ShaderContainerWords(const uint32_t* code, size_t maxWords)
+{
+    std::vector<uint32_t> payload;
+    return ReadContainer(code, maxWords, payload);
+}
+
+std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords)
+{
+    std::vector<uint32_t> payload;
+    if (!ReadContainer(code, maxWords, payload))
         return std::nullopt;
-    const uint32_t spirvWords = payload[p++];
-    if (spirvWords > payload.size() - p)
-        return std::nullopt;
+    ShaderContainer c;
+    c.pixel = WordAt(code, 0) == kPixelShaderVersionToken;
+    size_t p = 2;
+    const uint32_t spirvWords = payload[1];
     c.spirv.assign(payload.begin() + long(p), payload.begin() + long(p + spirvWords));
     p += spirvWords;
     if (!GetVaryings(payload, p, c.inputs) || !GetVaryings(payload, p, c.outputs) || payload.size() - p < 2)

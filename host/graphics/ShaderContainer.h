@@ -8,14 +8,14 @@
 //                 spirvWordCount S, then S words of SPIR-V (entry point "main", HLSL semantics kept as
 //                   UserSemantic decorations; $Global constants at byte offset 16 * register)
 //                 inputCount I, then I records; outputCount O, then O records. A record is 4 words:
-//                   semantic usage (D3DDECLUSAGE_*), usage index, SPIR-V location, component count (1..4)
+//                   semantic usage (D3DDECLUSAGE_*, or kShaderUsagePixelPosition), usage index, SPIR-V location, component count (1..4)
 //                   (a vertex shader's position output has usage POSITION, index 0)
 //                 constantRegisterCount: one more than the highest float constant register read (0: none)
 //                 samplerMask: bit n set when sampler register s<n> is read
 //   last word   end token 0x0000FFFF
 //
 // A payload larger than one comment block may hold is split over consecutive comment tokens; readers join
-// the payloads of all comment tokens before the end token.
+// comment blocks until the payload holds what its own counts call for, and the end token follows at once.
 #pragma once
 #include <cstdint>
 #include <algorithm>
@@ -30,6 +30,9 @@ constexpr uint32_t kPixelShaderVersionToken = 0xFFFF0200u;
 constexpr uint32_t kShaderEndToken = 0x0000FFFFu;
 constexpr uint32_t kShaderCommentOpcode = 0x0000FFFEu;
 constexpr uint32_t kShaderPayloadMagic = 0x56505354u; // 'TSPV'
+// The usage of a pixel shader input of semantic VPOS, which reads the pixel's position; beyond the
+// declaration usages, as no vertex stage writes it.
+constexpr uint32_t kShaderUsagePixelPosition = 0x100u;
 
 struct ShaderVarying {
     uint32_t usage;      // D3DDECLUSAGE_*
@@ -50,8 +53,14 @@ struct ShaderContainer {
 // The tokens of `container`, version token to end token.
 std::vector<uint32_t> BuildShaderContainer(const ShaderContainer& container);
 
-// Reads a container from `code`, looking at no more than `maxWords` words; nothing when it is not one
-// (wrong version token, bad magic, payload running past maxWords or past the end token).
-std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords = 1u << 24);
+// Reads a container from `code` (at any address), looking at no more than `maxWords` words and at no
+// word past those its own counts call for; nothing when it is not one (wrong version token, bad magic,
+// payload running past maxWords, no end token right after the payload). Without a known size, the
+// container's counts alone bound the reading.
+std::optional<ShaderContainer> ParseShaderContainer(const uint32_t* code, size_t maxWords = SIZE_MAX / 4);
+
+// The words of the container at `code`, version token to end token, when it is a whole one within
+// `maxWords`; else 0.
+size_t ShaderContainerWords(const uint32_t* code, size_t maxWords);
 
 } // namespace host

@@ -181,7 +181,11 @@ TEST_F(GameScreensTest, LevelChoiceWindowsForPlayAndForEditing)
     });
     // "Cancel" closes it; "Edit Level" opens one whose middle button is "New Level".
     ClickChild(m_Script, u"Choose Level", 2);
-    m_Script.Do([](Turn& t) { EXPECT_EQ(FindWindow(t.game, u"Choose Level"), nullptr); });
+    m_Script.Do([](Turn& t) {
+        EXPECT_EQ(FindWindow(t.game, u"Choose Level"), nullptr);
+        EXPECT_EQ(t.game.GetLevelChoiceWindow(), nullptr);
+        EXPECT_EQ(t.game.GetLevelList(), nullptr);
+    });
     ClickChild(m_Script, u"Main Menu", 1);
     m_Script.Do([](Turn& t) {
         CGuiWindow* choice = FindWindow(t.game, u"Choose Level");

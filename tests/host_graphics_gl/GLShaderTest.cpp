@@ -3,6 +3,7 @@
 
 #include "graphics/D3DX9.h"
 #include "graphics/ShaderContainer.h"
+#include "graphics/gl/GLInternal.h"
 
 using namespace gltest;
 
@@ -77,6 +78,34 @@ sampler2D Second;
 float4 PixelShader(float2 uv : TEXCOORD0) : COLOR
 {
     return tex2D(First, uv) * Weight + tex2D(Second, uv) * Half;
+}
+)";
+
+// A colour beyond 0..1 out of the vertex stage reaches the pixel stage clamped.
+const char* const kBrightVertexSource = R"(
+float4x4 ViewProjection : register(c4);
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; };
+VSOut VertexShader(float3 pos : POSITION)
+{
+    VSOut o;
+    o.pos = mul(ViewProjection, float4(pos, 1));
+    o.col = float4(2, -1, 0.5, 1);
+    return o;
+}
+)";
+
+const char* const kHalfColourPixelSource = R"(
+float4 PixelShader(float4 col : COLOR0) : COLOR
+{
+    return float4(col.rgb * 0.5 + 0.25, 1);
+}
+)";
+
+// The pixel's own column and row.
+const char* const kPixelPositionSource = R"(
+float4 PixelShader(float2 pixel : VPOS) : COLOR
+{
+    return float4((pixel - 100) / 255, 0, 1);
 }
 )";
 
@@ -244,6 +273,51 @@ TEST_P(Shaders, UnnumberedConstantsAndSamplersTakeTheFirstRegisters)
     green->Release();
 }
 
+TEST_P(Shaders, VertexColoursAreClampedBeforeThePixelStage)
+{
+    IDirect3DVertexShader9* vs = VertexShaderFrom(kBrightVertexSource);
+    IDirect3DPixelShader9* ps = PixelShaderFrom(kHalfColourPixelSource);
+    ASSERT_TRUE(vs && ps);
+    const D3DMATRIX identity = IdentityMatrix();
+    m_Device->SetVertexShaderConstantF(4, &identity.m[0][0], 4);
+    IDirect3DVertexBuffer9* quad = MakeVertices(std::vector<TexturedVertex> {
+        { -1, 1, 0, 0, 0 }, { 1, 1, 0, 1, 0 }, { 1, -1, 0, 1, 1 }, { -1, -1, 0, 0, 1 } });
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->BeginScene();
+    m_Device->SetVertexShader(vs);
+    m_Device->SetPixelShader(ps);
+    DrawQuad(quad);
+    m_Device->EndScene();
+    // (1, 0, 0.5) * 0.5 + 0.25, not (2, -1, 0.5) * 0.5 + 0.25.
+    EXPECT_TRUE(Near(At(Frame(), 500, 400), 0xFFBF3F7F)) << std::hex << At(Frame(), 500, 400);
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    vs->Release();
+    ps->Release();
+    quad->Release();
+}
+
+TEST_P(Shaders, PixelPositionInputReadsThePixel)
+{
+    IDirect3DPixelShader9* ps = PixelShaderFrom(kPixelPositionSource);
+    ASSERT_TRUE(ps);
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DVertexBuffer9* quad = MakeVertices(PixelQuad(100, 100, 300, 300));
+    m_Device->BeginScene();
+    m_Device->SetPixelShader(ps);
+    DrawQuad(quad);
+    m_Device->EndScene();
+    const auto frame = Frame();
+    EXPECT_TRUE(Near(At(frame, 100, 100), 0xFF000000)) << std::hex << At(frame, 100, 100);
+    EXPECT_TRUE(Near(At(frame, 110, 120), 0xFF0A1400)) << std::hex << At(frame, 110, 120);
+    EXPECT_TRUE(Near(At(frame, 300 - 1, 200), 0xFFC76400)) << std::hex << At(frame, 299, 200);
+    m_Device->SetPixelShader(nullptr);
+    ps->Release();
+    quad->Release();
+}
+
 // A 56-byte vertex through a declaration, drawn indexed (32-bit) with a base vertex and a stream offset,
 // as the static mesh pool draws one mesh of a group.
 TEST_P(Shaders, DeclarationFeedsInputsBySemantic)
@@ -342,6 +416,32 @@ TEST_P(Shaders, CodeOfTheWrongKindOrDamagedIsRefused)
     junk.spirv = { 0x07230203, 0x00010000, 0, 5, 0, 0xDEADBEEF, 0x12345678 };
     const auto junkCode = BuildShaderContainer(junk);
     EXPECT_EQ(m_Device->CreatePixelShader(junkCode.data(), &ps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ps, nullptr);
+}
+
+// Every word of a valid module changed, one at a time: the code is either translated or refused with a
+// result code, and nothing reaches SPIRV-Cross that the validator would not pass.
+TEST_P(Shaders, DamagedSpirvIsRefusedBeforeTranslation)
+{
+    const auto code = Compile(kColourPixelSource, "PixelShader", "ps_2_0");
+    const auto container = ParseShaderContainer(code.data(), code.size());
+    ASSERT_TRUE(container);
+    int refused = 0;
+    for (size_t i = 0; i < container->spirv.size(); ++i)
+        for (uint32_t change : { 0xFFFFFFFFu, 0x00000001u, 0x00010000u }) {
+            ShaderContainer damaged = *container;
+            damaged.spirv[i] = change == 0xFFFFFFFFu ? change : damaged.spirv[i] ^ change;
+            const gl::TranslatedShader t = gl::TranslateShader(damaged);
+            refused += t.ok ? 0 : 1;
+        }
+    EXPECT_GT(refused, 0);
+
+    // One of them through the device.
+    ShaderContainer badBound = *container;
+    badBound.spirv[3] = 0xFFFFFFFFu;
+    const auto badCode = BuildShaderContainer(badBound);
+    IDirect3DPixelShader9* ps = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    EXPECT_EQ(m_Device->CreatePixelShader(badCode.data(), &ps), D3DERR_INVALIDCALL);
     EXPECT_EQ(ps, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "TestSupport.h"
 #include "graphics/D3DX9.h"
@@ -300,3 +301,40 @@ TEST(ShaderContainer, DamagedContainersAreRefused)
     badCount[3] = 1000; // the SPIR-V word count runs past the payload
     EXPECT_FALSE(ParseShaderContainer(badCount.data(), badCount.size()));
 }
+
+// A container read without its length stops at the word where its end token belongs: here a comment
+// token claiming a full block, in a buffer that ends with it.
+TEST(ShaderContainer, ReadingStopsWhereTheEndTokenBelongs)
+{
+    const Result ps = CompileText(kShader, "PixelShader", "ps_2_0");
+    ASSERT_EQ(ps.hr, S_OK) << ps.messages;
+    std::vector<uint32_t> words = ps.code;
+    words.back() = kShaderCommentOpcode | (0x7FFFu << 16);
+    const std::unique_ptr<uint32_t[]> exact(new uint32_t[words.size()]);
+    std::copy(words.begin(), words.end(), exact.get());
+    EXPECT_FALSE(ParseShaderContainer(exact.get()));
+    // With its end token it reads as before, also at an address that is not a multiple of four.
+    words.back() = kShaderEndToken;
+    std::vector<uint8_t> bytes(words.size() * 4 + 1);
+    std::memcpy(bytes.data() + 1, words.data(), words.size() * 4);
+    const auto c = ParseShaderContainer(reinterpret_cast<const uint32_t*>(bytes.data() + 1));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->pixel);
+}
+
+TEST(ShaderContainer, CodeSizeIsFoundWithinTheBytesGiven)
+{
+    const Result vs = CompileText(kShader, "VertexShader", "vs_2_0");
+    ASSERT_EQ(vs.hr, S_OK) << vs.messages;
+    const UINT size = UINT(vs.code.size() * 4);
+    std::vector<uint8_t> bytes(size + 8, 0xAB); // code at an odd address, then other bytes
+    std::memcpy(bytes.data() + 1, vs.code.data(), size);
+    EXPECT_EQ(HostShaderCodeSize(bytes.data() + 1, size), size);
+    EXPECT_EQ(HostShaderCodeSize(bytes.data() + 1, size + 7), size);
+    for (UINT cut : { 0u, 3u, 4u, 8u, size / 2, size - 4, size - 1 })
+        EXPECT_EQ(HostShaderCodeSize(bytes.data() + 1, cut), 0u) << cut;
+    const uint8_t text[] = "float4 PixelShader() : COLOR { return 1; }";
+    EXPECT_EQ(HostShaderCodeSize(text, sizeof text), 0u);
+    EXPECT_EQ(HostShaderCodeSize(nullptr, 100), 0u);
+}
+

@@ -120,7 +120,137 @@ void CheckPieces(const CShape& shape, bool grid, int trial)
     EXPECT_NEAR(pieceSum, outlineArea, 1e-6 * std::fabs(outlineArea)) << "pieces do not add up to the outline";
 }
 
+// The decomposition done the plain way, every start searched anew in every round, to hold the outline
+// reader's faster one against: both must cut the same pieces from the same outline.
+struct Decomposition {
+    bool built = false;
+    std::vector<std::vector<CVector2>> pieces;
+};
+
+Decomposition PlainDecomposition(const std::vector<CVector2>& outline)
+{
+    auto left = [](const CVector2& q, const CVector2& from, const CVector2& direction) {
+        return IsNegative((q - from).Cross(direction));
+    };
+    auto clear = [&](const CVector2& a, const CVector2& b, const CVector2& c) {
+        const CVector2 ab = b - a, bc = c - b, ca = a - c;
+        for (const CVector2& q : outline) {
+            if (q == a || q == b || q == c)
+                continue;
+            if (!left(q, a, ab) && !left(q, b, bc) && !left(q, c, ca))
+                return false;
+        }
+        return true;
+    };
+    Decomposition out;
+    std::vector<CVector2> work = outline;
+    for (;;) {
+        const uint32_t m = uint32_t(work.size());
+        if (m <= 2) {
+            out.built = true;
+            return out;
+        }
+        uint32_t best = 0, bestStart = 0;
+        for (uint32_t s = 0; s < m;) {
+            const CVector2 a = work[s];
+            const CLine2 first = CLine2::FromTo(a, work[(s + 1) % m]);
+            uint32_t run = 2, next = s + 1;
+            for (uint32_t c = 2; c < m; ++c) {
+                const uint32_t k = s + c - 1;
+                const CVector2 b = work[k % m], cc = work[(k + 1) % m];
+                if (IsNegative(first.Direction().AngleTo(cc - a)))
+                    break;
+                if (c > 2 && IsNegative((b - work[(k - 1) % m]).AngleTo(cc - b))) {
+                    next = k;
+                    break;
+                }
+                if (!clear(a, b, cc))
+                    break;
+                ++run;
+                if (run > best) {
+                    best = run;
+                    bestStart = s;
+                }
+            }
+            if (run == m)
+                break;
+            s = next;
+        }
+        if (best < 3)
+            return out;
+        std::vector<CVector2> piece;
+        for (uint32_t j = 0; j < best; ++j)
+            piece.push_back(work[(bestStart + j) % m]);
+        out.pieces.push_back(piece);
+        for (uint32_t r = 0; r + 2 < best; ++r) {
+            const uint32_t at = bestStart + 1;
+            work.erase(work.begin() + (at < work.size() ? at : 0));
+        }
+    }
+}
+
+// Builds the outline and compares the pieces with the plain decomposition of the built outline.
+void ExpectSameAsPlain(const std::vector<CVector2>& points)
+{
+    CShape shape;
+    for (const CVector2& p : points)
+        shape.AddPoint(p);
+    shape.Build();
+    std::vector<CVector2> outline;
+    for (const CShapePoint& p : shape.m_Points)
+        outline.push_back(p.m_Position);
+    const Decomposition plain = PlainDecomposition(outline);
+    EXPECT_EQ(shape.BuildState(), plain.built ? CShape::Built : CShape::BuildFailed);
+    ASSERT_EQ(shape.PieceCount(), plain.pieces.size());
+    for (uint32_t i = 0; i < shape.PieceCount(); ++i) {
+        std::vector<CVector2> piece;
+        for (const CShapePoint& p : shape.Piece(i).m_Points)
+            piece.push_back(p.m_Position);
+        EXPECT_EQ(piece, plain.pieces[i]) << "piece " << i;
+    }
+}
+
 } // namespace
+
+TEST(ShapeBuildProperty, PiecesAreThoseOfThePlainDecomposition)
+{
+    std::mt19937 rng(19991231);
+    for (int trial = 0; trial < 600; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::vector<CVector2> points = RandomPolygon(rng, trial % 2 == 1);
+        ExpectSameAsPlain(points); // simple or not
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    // Zigzags, combs and a spiral-like outline with many concave corners, and duplicated points.
+    for (int n : { 7, 40, 151 }) {
+        SCOPED_TRACE(n);
+        std::vector<CVector2> zigzag;
+        for (int i = 0; i < n; ++i)
+            zigzag.push_back({ float(i), (i % 2) ? 10.0f : 20.0f });
+        zigzag.push_back({ float(n - 1), 0.0f });
+        zigzag.push_back({ 0.0f, 0.0f });
+        ExpectSameAsPlain(zigzag);
+        std::vector<CVector2> comb;
+        for (int i = 0; i < n; ++i) {
+            comb.push_back({ float(3 * i), 30.0f });
+            comb.push_back({ float(3 * i + 1), 30.0f });
+            comb.push_back({ float(3 * i + 1), 5.0f + float(i % 5) });
+            comb.push_back({ float(3 * i + 2), 5.0f + float(i % 5) });
+        }
+        comb.push_back({ float(3 * n), 0.0f });
+        comb.push_back({ 0.0f, 0.0f });
+        comb.push_back({ 0.0f, 0.0f });
+        ExpectSameAsPlain(comb);
+        std::vector<CVector2> swirl;
+        for (int i = 0; i < n; ++i) {
+            const double a = -4.0 * M_PI * i / n;
+            const double r = 10.0 + 40.0 * i / n;
+            swirl.push_back({ float(std::cos(a) * r), float(std::sin(a) * r) });
+        }
+        ExpectSameAsPlain(swirl);
+    }
+}
 
 TEST(ShapeBuildProperty, RandomSimplePolygonsDecomposeIntoConvexClockwisePieces)
 {

@@ -508,6 +508,47 @@ void DeepPenetration(Recorder& r)
     EXPECT_GT(sinker->m_Asked, 0);
 }
 
+// A level changed between steps: a level piece moved from under a box, one taken away under another, one
+// added in the way of a falling box, bodies removed and added.
+void LevelChanges(Recorder& r)
+{
+    host::ScopedFakeClock clock;
+    CPhysicsWorld world;
+    SetUpLevelWorld(world);
+    world.AddBody(MakeStaticPiece(&g_Ground, BoxOutline(-30, 0, 30, -4)));
+    CBody* shelf = MakeStaticPiece(&g_Ground, BoxOutline(-8, 4, -4, 3));
+    world.AddBody(shelf);
+    CBody* ledge = MakeStaticPiece(&g_Ground, Quad(4, 3, 4, 1, 0.3f));
+    world.AddBody(ledge);
+    world.AddBody(MakeStaticPiece(&g_Ground, BoxOutline(12, 8, 14, 0)));
+    world.RefreshStaticBodies();
+    world.AddBody(MakeBox(0.5f, { -6, 4.6f, 0 }));
+    world.AddBody(MakeBox(0.5f, { 6, 5.0f, 0.1f }));
+    CBody* doomed = MakeBox(0.4f, { 0, 3, 0.2f });
+    world.AddBody(doomed);
+    auto* creature = new CTestCreature({ 9, 2 });
+    world.AddBody(creature);
+    for (int frame = 0; frame < 200; ++frame) {
+        if (frame == 40)
+            shelf->MoveTo({ 6, 0 }); // slides away under its box
+        if (frame == 70) {
+            world.RemoveBody(ledge);
+            ledge = nullptr;
+        }
+        if (frame == 90) {
+            world.AddBody(MakeBox(0.5f, { 0, 12, 0.3f }));
+            world.AddBody(MakeStaticPiece(&g_Bouncy, BoxOutline(-2, 7, 3, 6)));
+        }
+        if (frame == 120)
+            world.RemoveBody(doomed);
+        if (frame == 150)
+            creature->SetMomentum({ 20, 30, 0 });
+        world.Step(kFrame);
+        r.Frame(world);
+    }
+    EXPECT_GT(r.m_Contacts, 300u);
+}
+
 // Random level pieces and random bodies of every kind the engine takes: polygons with and without corner
 // lines, a body of edges only (no solid shape), lone points with and without hooks, ropes between bodies and
 // to fixed points, all thrown about.
@@ -587,6 +628,7 @@ const Scene kScenes[] = {
     { "hull_bouncing", HullBouncing },
     { "wires_and_removals", WiresAndRemovals },
     { "deep_penetration", DeepPenetration },
+    { "level_changes", LevelChanges },
     { "random_1", [](Recorder& r) { RandomScene(r, 1); } },
     { "random_2", [](Recorder& r) { RandomScene(r, 2); } },
     { "random_3", [](Recorder& r) { RandomScene(r, 3); } },

@@ -50,6 +50,7 @@ struct TranslatedShader {
     std::vector<Varying> varyings; // vertex shader: outputs; pixel shader: inputs
     uint32_t constantCount = 0;    // registers of the flattened constant array
     uint32_t samplerMask = 0;      // stages sampled
+    uint32_t pixelPosition = 0;    // pixel shader: components of its VPOS input, 0 without one
 };
 
 TranslatedShader TranslateShader(const ShaderContainer& container);
@@ -57,7 +58,7 @@ TranslatedShader TranslateShader(const ShaderContainer& container);
 // The main functions that complete a translated body, and the built-in fixed-function stages.
 // `legacy`: no clip control, so the vertex stage converts orientation and depth range itself.
 std::string VertexShaderMain(const std::vector<Varying>& outputs, const std::vector<Varying>& pixelInputs, bool legacy);
-std::string PixelShaderMain(const std::vector<Varying>& inputs);
+std::string PixelShaderMain(const std::vector<Varying>& inputs, uint32_t pixelPosition);
 std::string FixedVertexShader(const std::vector<Varying>& pixelInputs, bool legacy);
 std::string FixedPixelShader();
 std::vector<Varying> FixedPixelInputs();

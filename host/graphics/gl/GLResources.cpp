@@ -421,7 +421,8 @@ GLuint PixelShader::Stage(std::string* log)
 {
     if (!m_Tried) {
         m_Tried = true;
-        m_Stage = m_Context->CompileShader(GL_FRAGMENT_SHADER, m_Translated.body + PixelShaderMain(m_Translated.varyings),
+        m_Stage = m_Context->CompileShader(GL_FRAGMENT_SHADER,
+                                           m_Translated.body + PixelShaderMain(m_Translated.varyings, m_Translated.pixelPosition),
                                            log);
     }
     return m_Stage;

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include <spirv-tools/libspirv.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include "GLInternal.h"
@@ -32,6 +33,7 @@ const char* UsageName(uint32_t usage)
     case D3DDECLUSAGE_TANGENT: return "TANGENT";
     case D3DDECLUSAGE_BINORMAL: return "BINORMAL";
     case D3DDECLUSAGE_COLOR: return "COLOR";
+    case kShaderUsagePixelPosition: return "VPOS";
     default: return "USAGE";
     }
 }
@@ -105,10 +107,33 @@ std::string SignatureOf(const std::vector<Varying>& varyings)
     return s;
 }
 
+// SPIRV-Cross trusts the module it is given; code from a file is checked by the validator first. The id
+// bound is held to the module's size as well (every id is defined by an instruction of two words or
+// more), since SPIRV-Cross makes room for every id below it.
+static bool ValidSpirv(const std::vector<uint32_t>& spirv, std::string& error)
+{
+    if (spirv.size() < 5 || spirv[3] > spirv.size()) {
+        error = "SPIR-V header damaged";
+        return false;
+    }
+    spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_0);
+    tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t& position, const char* text) {
+        if (error.empty())
+            error = "SPIR-V invalid at word " + std::to_string(position.index) + ": " + text;
+    });
+    spvtools::ValidatorOptions options;
+    const bool valid = tools.Validate(spirv.data(), spirv.size(), options);
+    if (!valid && error.empty())
+        error = "SPIR-V invalid";
+    return valid;
+}
+
 TranslatedShader TranslateShader(const ShaderContainer& container)
 {
     TranslatedShader out;
     const bool pixel = container.pixel;
+    if (!ValidSpirv(container.spirv, out.error))
+        return out;
     try {
         spirv_cross::CompilerGLSL glsl(container.spirv);
         const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
@@ -168,7 +193,10 @@ TranslatedShader TranslateShader(const ShaderContainer& container)
             } else {
                 glsl.set_name(input.id, "hR_" + v.Name());
                 glsl.unset_decoration(input.id, spv::DecorationLocation);
-                out.varyings.push_back(v);
+                if (v.usage == kShaderUsagePixelPosition)
+                    out.pixelPosition = v.components;
+                else
+                    out.varyings.push_back(v);
             }
         }
         for (const auto& output : resources.stage_outputs) {
@@ -236,19 +264,30 @@ std::string VertexShaderMain(const std::vector<Varying>& outputs, const std::vec
         for (const auto& o : outputs)
             if (o.usage == in.usage && o.index == in.index)
                 written = &o;
-        s += "    hV_" + in.Name() + " = " + (written ? Widen(*written, "hR_" + written->Name()) : DefaultFor(in))
-            + ";\n";
+        std::string value = written ? Widen(*written, "hR_" + written->Name()) : DefaultFor(in);
+        // Colours leave the vertex stage clamped to 0..1.
+        if (in.usage == D3DDECLUSAGE_COLOR)
+            value = "clamp(" + value + ", 0.0, 1.0)";
+        s += "    hV_" + in.Name() + " = " + value + ";\n";
     }
     s += PositionFixup(legacy) + "}\n";
     return s;
 }
 
-std::string PixelShaderMain(const std::vector<Varying>& inputs)
+std::string PixelShaderMain(const std::vector<Varying>& inputs, uint32_t pixelPosition)
 {
     std::string s = "\n";
     for (const auto& in : inputs)
         s += "in vec4 hV_" + in.Name() + ";\n";
     s += "void main()\n{\n";
+    // VPOS: the pixel's column and row, whole numbers at the platform's pixel centres.
+    switch (pixelPosition) {
+    case 0: break;
+    case 1: s += "    hR_VPOS0 = gl_FragCoord.x - 0.5;\n"; break;
+    case 2: s += "    hR_VPOS0 = gl_FragCoord.xy - vec2(0.5);\n"; break;
+    case 3: s += "    hR_VPOS0 = vec3(gl_FragCoord.xy - vec2(0.5), 0.0);\n"; break;
+    default: s += "    hR_VPOS0 = vec4(gl_FragCoord.xy - vec2(0.5), 0.0, 0.0);\n"; break;
+    }
     for (const auto& in : inputs)
         s += "    hR_" + in.Name() + " = " + Narrow(in, "hV_" + in.Name()) + ";\n";
     s += "    hEntry();\n}\n";

@@ -18,7 +18,16 @@ import tempfile
 W, D, SPACE = 17, 32, 57
 
 
-def run(tool, level, events):
+def run(tools, level, events):
+    """Runs the events with every tool (builds may differ in the last bits of their arithmetic) and
+    combines the traces into the worst of them."""
+    results = [run_one(tool, level, events) for tool in tools]
+    if len(results) == 1:
+        return results[0]
+    return results
+
+
+def run_one(tool, level, events):
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write(events)
         path = f.name
@@ -47,12 +56,27 @@ def events_for(prefix, walk_start, leaps, space_at, walk_left=()):
     for (a, b) in walk_left:
         ev.append("%d:k%d %d:K30 %d:k30 %d:K%d" % (a, D, a, b, b, D))
     if space_at is not None:
-        ev.append("%d:K%d %d:k%d" % (space_at, SPACE, space_at + 4, SPACE))
+        # Held for a while: builds that reach the exit a few frames apart all complete the level.
+        ev.append("%d:K%d %d:k%d" % (space_at, SPACE, space_at + 40, SPACE))
     return " ".join(ev)
 
 
-def judge(frames, result, walk_start=0):
-    """(finished, failure frame, best x): the frame of the first death, or where progress stopped."""
+def judge(frames, result=None, walk_start=0):
+    """(finished, failure frame, best x): the frame of the first death, or where progress stopped. Given
+    the traces of several builds, the worst of them."""
+    if isinstance(frames, list) and frames and isinstance(frames[0], tuple) and len(frames[0]) == 2 \
+            and isinstance(frames[0][0], list):
+        judged = [judge_one(f, r, walk_start) for (f, r) in frames]
+        finished = all(j[0][0] for j in judged)
+        fail = min(j[0][1] for j in judged)
+        best_x = min(j[0][2] for j in judged)
+        exits = [j[1] for j in judged]
+        exit_frame = min(exits) if all(e is not None for e in exits) else None
+        return (finished, fail if not finished else 10**6, best_x if not finished else 10**6), exit_frame
+    return judge_one(frames, result, walk_start)
+
+
+def judge_one(frames, result, walk_start=0):
     if result and result[1] == "next":
         return (True, 10**6, 10**6), None
     best_x, best_at = -1e9, 0
@@ -63,7 +87,8 @@ def judge(frames, result, walk_start=0):
             best_at = frame
             continue
         if state == -1:
-            return (False, frame, best_x), None
+            # Dead: what went wrong happened where the creature last made headway.
+            return (False, best_at, best_x), None
         if state == 0 and fr[8] < 20 and exit_frame is None:
             exit_frame = frame
         if x > best_x + 0.5:
@@ -75,21 +100,22 @@ def judge(frames, result, walk_start=0):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("tool")
+    ap.add_argument("tool", help="level_trace; several separated by commas are all run, and all must finish")
     ap.add_argument("level")
     ap.add_argument("--prefix", default="")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--walk-start", type=int, default=0)
     ap.add_argument("--rounds", type=int, default=30)
     args = ap.parse_args()
+    args.tool = args.tool.split(",")
 
     leaps = []
     space_at = None
     pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
     for rnd in range(args.rounds):
         ev = events_for(args.prefix, args.walk_start, leaps, space_at)
-        frames, result = run(args.tool, args.level, ev)
-        score, exit_frame = judge(frames, result, args.walk_start)
+        out = run(args.tool, args.level, ev)
+        score, exit_frame = judge(*(out if len(args.tool) == 1 else (out,)), walk_start=args.walk_start)
         print("round", rnd, "leaps", leaps, "space", space_at, "score", score, flush=True)
         if score[0]:
             print("FOUND")
@@ -107,7 +133,8 @@ def main():
             best = None
             for fut in concurrent.futures.as_completed(futures):
                 v = futures[fut]
-                s, ex = judge(*fut.result(), args.walk_start)
+                out = fut.result()
+                s, ex = judge(*(out if len(args.tool) == 1 else (out,)), walk_start=args.walk_start)
                 key = (s[0], ex is not None, round(s[2], 1), s[1])
                 if best is None or key > best[0]:
                     best = (key, v, ex)
