@@ -6,7 +6,7 @@
 // needs the scripts recorded anew:
 //
 //   cmake --build build --target level_trace && cmake --build build-sanitize --target level_trace
-//   tests/e2e/tools/level_script_search.py build/tests/e2e/level_trace,build-sanitize/tests/e2e/level_trace \
+//   tests/e2e/tools/level_script_search.py build/tests/e2e/level_trace,build-sanitize/tests/e2e/level_trace
 //       01_Meadow.lvl --prefix "8:M-33,15 10:B0 30:K57 50:b0 52:k57" --walk-start 60
 //
 // with the prefix (the wire at the start) and the frame where the walk begins as the comment of each level
