@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +20,15 @@
 namespace {
 
 using namespace host;
+
+// CPU time of the whole process (the renderer's threads included), in milliseconds.
+double ProcessCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 SDL_Window* Window()
 {
@@ -45,6 +56,7 @@ void PlayFrame(benchmark::State& state)
         return;
     }
     std::vector<double> times;
+    double cpu = 0;
     {
         playframe::PlayFrame frame(folder);
         frame.Load(reinterpret_cast<HWND>(1));
@@ -54,6 +66,7 @@ void PlayFrame(benchmark::State& state)
             frame.Draw(t);
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
+        const double cpuStart = ProcessCpuMs();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             frame.Draw(t);
@@ -61,6 +74,7 @@ void PlayFrame(benchmark::State& state)
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             t += 1.0f / 60;
         }
+        cpu = ProcessCpuMs() - cpuStart;
     }
     std::filesystem::remove_all(folder);
     SetDirect3DFactory(nullptr);
@@ -68,6 +82,9 @@ void PlayFrame(benchmark::State& state)
     if (!times.empty()) {
         state.counters["median_ms"] = times[times.size() / 2];
         state.counters["p90_ms"] = times[times.size() * 9 / 10];
+        state.counters["p99_ms"] = times[times.size() * 99 / 100];
+        // All threads' CPU per frame: what the frame costs the machine, whatever else runs on it.
+        state.counters["cpu_ms"] = cpu / double(times.size());
         state.counters["min_ms"] = times.front();
     }
 }

@@ -8,4 +8,7 @@ namespace host {
 std::string Utf16ToUtf8(const char16_t* text);
 std::string Utf16ToUtf8(const std::u16string& text);
 
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& text);
+
 } // namespace host

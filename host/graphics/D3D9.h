@@ -65,18 +65,41 @@ enum D3DTRANSFORMSTATETYPE : uint32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3
 enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_ZENABLE = 7,
     D3DRS_FILLMODE = 8,
+    D3DRS_SHADEMODE = 9,
     D3DRS_ZWRITEENABLE = 14,
     D3DRS_ALPHATESTENABLE = 15,
     D3DRS_SRCBLEND = 19,
     D3DRS_DESTBLEND = 20,
     D3DRS_CULLMODE = 22,
     D3DRS_ZFUNC = 23,
+    D3DRS_ALPHAFUNC = 25,
     D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_CLIPPING = 136,
     D3DRS_LIGHTING = 137,
     D3DRS_AMBIENT = 139,
+    D3DRS_COLORVERTEX = 141,
+    D3DRS_DIFFUSEMATERIALSOURCE = 145,
+    D3DRS_SPECULARMATERIALSOURCE = 146,
+    D3DRS_AMBIENTMATERIALSOURCE = 147,
+    D3DRS_EMISSIVEMATERIALSOURCE = 148,
+    D3DRS_COLORWRITEENABLE = 168,
     D3DRS_BLENDOP = 171,
     D3DRS_MAX = 256, // size of the state table
 };
+
+enum D3DFILLMODE : uint32_t { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3 };
+
+enum D3DSHADEMODE : uint32_t { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };
+
+enum D3DBLENDOP : uint32_t {
+    D3DBLENDOP_ADD = 1,
+    D3DBLENDOP_SUBTRACT = 2,
+    D3DBLENDOP_REVSUBTRACT = 3,
+    D3DBLENDOP_MIN = 4,
+    D3DBLENDOP_MAX = 5,
+};
+
+enum D3DMATERIALCOLORSOURCE : uint32_t { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2 };
 
 enum D3DBLEND : uint32_t {
     D3DBLEND_ZERO = 1,
@@ -89,6 +112,7 @@ enum D3DBLEND : uint32_t {
     D3DBLEND_INVDESTALPHA = 8,
     D3DBLEND_DESTCOLOR = 9,
     D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
 };
 
 enum D3DCULL : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
@@ -123,6 +147,7 @@ enum D3DTEXTUREADDRESS : uint32_t {
     D3DTADDRESS_MIRROR = 2,
     D3DTADDRESS_CLAMP = 3,
     D3DTADDRESS_BORDER = 4,
+    D3DTADDRESS_MIRRORONCE = 5,
 };
 
 enum D3DTEXTUREFILTERTYPE : uint32_t {
@@ -130,6 +155,7 @@ enum D3DTEXTUREFILTERTYPE : uint32_t {
     D3DTEXF_POINT = 1,
     D3DTEXF_LINEAR = 2,
     D3DTEXF_ANISOTROPIC = 3,
+    D3DTEXF_PYRAMIDALQUAD = 6,
     D3DTEXF_GAUSSIANQUAD = 7,
 };
 
@@ -426,10 +452,15 @@ public:
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) = 0;
 };
 
-// Creates the Direct3D object of the selected backend; null when none can be had.
+// Creates the Direct3D object of the selected backend; null when none can be had. Defined with the
+// choice of backends in host/display (library host_display).
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
-// Selects the backend behind Direct3DCreate9 (the recording backend when nothing was selected).
+// Selects the backend behind Direct3DCreate9; null goes back to the process's default: the OpenGL
+// backend in the program's window, or the recording backend where that was made the default.
 void SetDirect3DFactory(std::function<IDirect3D9*(UINT sdkVersion)> factory);
+
+// Makes the recording backend the process's default (the test harness does so before main).
+void UseRecordingBackendByDefault(bool on = true);
 
 } // namespace host

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "D3DX9.h"
+#include "core/Failure.h"
+#include "core/Text.h"
 
 namespace host {
 namespace {
@@ -37,14 +39,25 @@ constexpr Description kDescriptions[] = {
 
 const char16_t* DXGetErrorDescription(HRESULT hr)
 {
+    // A failure whose reason the platform gave (a window or GL context refused, with SDL's words) is
+    // described with it, once: "Not available (no GL context: ...)". The text stays valid until the
+    // next description with a reason.
+    const std::string reason = TakeFailureReason(hr);
     for (const Description& d : kDescriptions)
-        if (uint32_t(hr) == d.code)
-            return d.text;
+        if (uint32_t(hr) == d.code) {
+            if (reason.empty())
+                return d.text;
+            static thread_local std::u16string withReason;
+            withReason = std::u16string(d.text) + u" (" + Utf8ToUtf16(reason) + u")";
+            return withReason.c_str();
+        }
     // Unknown codes: their value. The text stays valid until the next unknown code is described.
     static thread_local std::u16string unknown;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "Unknown error 0x%08X", unsigned(uint32_t(hr)));
     unknown.assign(buffer, buffer + std::char_traits<char>::length(buffer));
+    if (!reason.empty())
+        unknown += u" (" + Utf8ToUtf16(reason) + u")";
     return unknown.c_str();
 }
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "D3D9.h"
+#include "DeviceState.h"
 #include "ShaderContainer.h"
 
 namespace host::recording {
 
-constexpr UINT kVertexConstantRegisters = 256; // vs_2_0 and up
-constexpr UINT kPixelConstantRegisters = 32;   // ps_2_0
-constexpr UINT kStreamCount = 16;
+constexpr UINT kVertexConstantRegisters = device::kVertexConstants;
+constexpr UINT kPixelConstantRegisters = device::kPixelConstants;
+constexpr UINT kStreamCount = device::kStreams;
 
 // One recorded call. Arguments are sorted by kind, each list in the order of the call's parameters:
 // integers (and flags, enumerations, booleans), interface and handle pointers, floats (matrices and

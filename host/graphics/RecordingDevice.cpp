@@ -13,13 +13,6 @@ Device* g_LastDevice = nullptr;
 
 const void* Obj(const void* p) { return p; }
 
-void SetIdentity(D3DMATRIX& m)
-{
-    m = {};
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
-}
-
 std::vector<float> MatrixFloats(const D3DMATRIX* m)
 {
     if (!m)
@@ -70,29 +63,10 @@ public:
                                                         D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
         m_BackBuffer = m_BackBufferSurface.get();
 
-        DWORD* rs = m_State.renderStates;
-        rs[D3DRS_ZENABLE] = parameters.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-        rs[D3DRS_FILLMODE] = 3; // solid
-        rs[D3DRS_ZWRITEENABLE] = TRUE;
-        rs[D3DRS_ALPHATESTENABLE] = FALSE;
-        rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-        rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-        rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-        rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-        rs[D3DRS_ALPHABLENDENABLE] = FALSE;
-        rs[D3DRS_LIGHTING] = TRUE;
-        rs[D3DRS_AMBIENT] = 0;
-        rs[D3DRS_BLENDOP] = 1; // add
-        for (auto& stage : m_State.samplerStates) {
-            stage[D3DSAMP_ADDRESSU] = stage[D3DSAMP_ADDRESSV] = stage[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-            stage[D3DSAMP_BORDERCOLOR] = 0;
-            stage[D3DSAMP_MAGFILTER] = stage[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-            stage[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-            stage[D3DSAMP_MAXANISOTROPY] = 1;
-        }
-        SetIdentity(m_State.world);
-        SetIdentity(m_State.view);
-        SetIdentity(m_State.projection);
+        device::DefaultRenderStates(m_State.renderStates, parameters.EnableAutoDepthStencil != FALSE);
+        for (auto& stage : m_State.samplerStates)
+            device::DefaultSamplerStates(stage);
+        m_State.world = m_State.view = m_State.projection = device::IdentityMatrix();
         ReplaceReference(m_State.renderTarget, m_BackBuffer);
         m_State.viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
         g_LastDevice = this;
@@ -189,7 +163,7 @@ public:
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
         RecordCall({ "SetRenderState", { state, value }, {}, {} });
-        if (state >= D3DRS_MAX)
+        if (!device::ValidRenderState(state))
             return D3DERR_INVALIDCALL;
         m_State.renderStates[state] = value;
         return D3D_OK;
@@ -198,7 +172,7 @@ public:
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
     {
         RecordCall({ "GetRenderState", { state }, {}, {} });
-        if (state >= D3DRS_MAX || !value)
+        if (!device::ValidRenderState(state) || !value)
             return D3DERR_INVALIDCALL;
         *value = m_State.renderStates[state];
         return D3D_OK;
@@ -207,7 +181,7 @@ public:
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
     {
         RecordCall({ "SetSamplerState", { sampler, type, value }, {}, {} });
-        if (sampler >= MAX_TEXTURE_STAGES || type >= D3DSAMP_MAX)
+        if (!device::ValidSamplerState(sampler, type))
             return D3DERR_INVALIDCALL;
         m_State.samplerStates[sampler][type] = value;
         return D3D_OK;
@@ -216,7 +190,7 @@ public:
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override
     {
         RecordCall({ "GetSamplerState", { sampler, type }, {}, {} });
-        if (sampler >= MAX_TEXTURE_STAGES || type >= D3DSAMP_MAX || !value)
+        if (!device::ValidSamplerState(sampler, type) || !value)
             return D3DERR_INVALIDCALL;
         *value = m_State.samplerStates[sampler][type];
         return D3D_OK;
@@ -224,15 +198,9 @@ public:
 
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE state)
     {
-        switch (state) {
-        case D3DTS_WORLD:
-            return &m_State.world;
-        case D3DTS_VIEW:
-            return &m_State.view;
-        case D3DTS_PROJECTION:
-            return &m_State.projection;
-        }
-        return nullptr;
+        D3DMATRIX* const matrices[3] = { &m_State.world, &m_State.view, &m_State.projection };
+        const int slot = device::TransformSlot(state);
+        return slot < 0 ? nullptr : matrices[slot];
     }
 
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override
@@ -285,8 +253,7 @@ public:
         RecordCall({ "SetViewport", { vp->X, vp->Y, vp->Width, vp->Height }, {}, { vp->MinZ, vp->MaxZ } });
         D3DSURFACE_DESC desc {};
         m_State.renderTarget->GetDesc(&desc);
-        if (vp->Width == 0 || vp->Height == 0 || uint64_t(vp->X) + vp->Width > desc.Width
-            || uint64_t(vp->Y) + vp->Height > desc.Height)
+        if (!device::ValidViewport(*vp, desc.Width, desc.Height))
             return D3DERR_INVALIDCALL;
         m_State.viewport = *vp;
         return D3D_OK;
@@ -408,7 +375,7 @@ public:
         if (data && count <= registers)
             floats.assign(data, data + size_t(count) * 4);
         RecordCall({ name, { start, count }, {}, floats });
-        if (!data || uint64_t(start) + count > registers)
+        if (!data || !device::ValidConstants(start, count, registers))
             return D3DERR_INVALIDCALL;
         std::memcpy(file[start], data, size_t(count) * 16);
         return D3D_OK;
@@ -417,7 +384,7 @@ public:
     HRESULT GetConstants(const char* name, float (*file)[4], UINT registers, UINT start, float* data, UINT count)
     {
         RecordCall({ name, { start, count }, {}, {} });
-        if (!data || uint64_t(start) + count > registers)
+        if (!data || !device::ValidConstants(start, count, registers))
             return D3DERR_INVALIDCALL;
         std::memcpy(data, file[start], size_t(count) * 16);
         return D3D_OK;
@@ -512,7 +479,7 @@ public:
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override
     {
         RecordCall({ "SetTexture", { stage }, { texture }, {} });
-        if (stage >= MAX_TEXTURE_STAGES)
+        if (stage >= device::kSamplers)
             return D3DERR_INVALIDCALL;
         ReplaceReference(m_State.textures[stage], texture);
         return D3D_OK;
@@ -521,7 +488,7 @@ public:
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override
     {
         RecordCall({ "GetTexture", { stage }, {}, {} });
-        if (stage >= MAX_TEXTURE_STAGES || !texture)
+        if (stage >= device::kSamplers || !texture)
             return D3DERR_INVALIDCALL;
         *texture = m_State.textures[stage];
         if (*texture)

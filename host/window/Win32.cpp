@@ -8,6 +8,7 @@
 #include "HostInternal.h"
 #include "SdlWindow.h"
 #include "core/Clock.h"
+#include "core/Failure.h"
 #include "core/Text.h"
 
 namespace host {
@@ -307,6 +308,18 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
     return TRUE;
 }
 
+namespace {
+
+// A window the platform refused: the reason is kept for the failure message and shown on stderr, since
+// the program's own text for it names only the missing handle.
+void WindowFailed(std::string reason)
+{
+    std::fprintf(stderr, "CreateWindowExW failed: %s\n", reason.c_str());
+    RecordFailureReason(E_FAIL, std::move(reason));
+}
+
+} // namespace
+
 HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
@@ -315,8 +328,11 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* t
     if (!cls || detail::CallFails(HostCall::CreateWindowExW, nullptr))
         return nullptr;
     const WNDPROC proc = cls->wc.lpfnWndProc;
-    if (!detail::EnsureSdl(SDL_INIT_VIDEO))
+    ClearFailureReason();
+    if (!detail::EnsureSdl(SDL_INIT_VIDEO)) {
+        WindowFailed(std::string("no video: ") + SDL_GetError());
         return nullptr;
+    }
 
     RECT frame { 0, 0, 0, 0 };
     AdjustWindowRect(&frame, style, menu != nullptr);
@@ -335,10 +351,14 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* t
         flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* sdl = SDL_CreateWindow(title8.c_str(), clientX, clientY, clientWidth, clientHeight,
                                        flags | SDL_WINDOW_OPENGL);
-    if (!sdl) // a video driver without OpenGL (the dummy driver of the tests)
+    if (!sdl) { // a video driver without OpenGL (the dummy driver of the tests)
+        const std::string withGl = SDL_GetError();
         sdl = SDL_CreateWindow(title8.c_str(), clientX, clientY, clientWidth, clientHeight, flags);
-    if (!sdl)
-        return nullptr;
+        if (!sdl) {
+            WindowFailed("SDL_CreateWindow: " + std::string(SDL_GetError()) + " (with OpenGL: " + withGl + ")");
+            return nullptr;
+        }
+    }
 
     HWND window = reinterpret_cast<HWND>(s.nextWindow);
     s.nextWindow += 0x10;

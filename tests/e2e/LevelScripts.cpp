@@ -2,7 +2,15 @@
 
 // Written with tools/level_script_search.py over tools/LevelTrace.cpp, run in the optimised build and in the
 // sanitizer build (whose arithmetic differs in the last bits, so that a run can take another turn at a
-// contact): every script finishes its level in both.
+// contact): every script finishes its level in both. A change to play, the physics or a level's layout
+// needs the scripts recorded anew:
+//
+//   cmake --build build --target level_trace && cmake --build build-sanitize --target level_trace
+//   tests/e2e/tools/level_script_search.py build/tests/e2e/level_trace,build-sanitize/tests/e2e/level_trace
+//       01_Meadow.lvl --prefix "8:M-33,15 10:B0 30:K57 50:b0 52:k57" --walk-start 60
+//
+// with the prefix (the wire at the start) and the frame where the walk begins as the comment of each level
+// gives them: the search adds the leaps and the Space at the exit.
 const LevelScript kLevelScripts[] = {
     // Pulls itself to the left wall along a wire, then walks right with one leap onto the step.
     { "01_Meadow.lvl", "8:M-33,15 10:B0 30:K57 50:b0 52:k57 60:K32 91:K17 94:k17 228:K57 268:k57" },

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GLInternal.h"
+#include "core/Failure.h"
 
 namespace host::gl {
 
@@ -45,9 +46,16 @@ bool Context::Create(SDL_Window* target, bool legacyWanted)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
         glContext = SDL_GL_CreateContext(window);
     }
-    if (!glContext)
+    if (!glContext) {
+        RecordFailureReason(D3DERR_NOTAVAILABLE, std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
         return false;
-    SDL_GL_MakeCurrent(window, glContext);
+    }
+    if (SDL_GL_MakeCurrent(window, glContext) != 0) {
+        RecordFailureReason(D3DERR_NOTAVAILABLE, std::string("the OpenGL context cannot be made current: ") + SDL_GetError());
+        SDL_GL_DeleteContext(glContext);
+        glContext = nullptr;
+        return false;
+    }
     GLint major = 0, minor = 0;
     if (gl.Load()) {
         gl.GetIntegerv(GL_MAJOR_VERSION, &major);
@@ -55,6 +63,8 @@ bool Context::Create(SDL_Window* target, bool legacyWanted)
     }
     version = major * 10 + minor;
     if (version < 33) {
+        RecordFailureReason(D3DERR_NOTAVAILABLE, "OpenGL 3.3 or later is needed; the driver gives "
+                                                     + std::to_string(major) + "." + std::to_string(minor));
         SDL_GL_DeleteContext(glContext);
         glContext = nullptr;
         return false;

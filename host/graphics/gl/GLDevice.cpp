@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "GLDeviceImpl.h"
+#include "core/Failure.h"
 
 namespace host::gl {
 
@@ -35,13 +36,6 @@ bool g_Pacing = true;
 bool g_Legacy = false;
 
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
-
-void Identity(D3DMATRIX& m)
-{
-    std::memset(&m, 0, sizeof m);
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
-}
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
@@ -82,7 +76,7 @@ GLenum BlendFactor(DWORD f)
     case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE; // D3DBLEND_SRCALPHASAT
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;
     }
 }
@@ -90,10 +84,10 @@ GLenum BlendFactor(DWORD f)
 GLenum BlendOp(DWORD op)
 {
     switch (op) {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
     default: return GL_FUNC_ADD;
     }
 }
@@ -104,7 +98,7 @@ GLint AddressMode(DWORD mode)
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
     case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case 5: return GL_MIRROR_CLAMP_TO_EDGE; // D3DTADDRESS_MIRRORONCE
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
     default: return GL_REPEAT;
     }
 }
@@ -112,7 +106,8 @@ GLint AddressMode(DWORD mode)
 bool Filters(DWORD filter)
 {
     // Linear, anisotropic, pyramidal and Gaussian filters all sample linearly here.
-    return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC || filter == 6 || filter == D3DTEXF_GAUSSIANQUAD;
+    return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC || filter == D3DTEXF_PYRAMIDALQUAD
+        || filter == D3DTEXF_GAUSSIANQUAD;
 }
 
 // GL form of a declaration type; false for types the device does not feed.
@@ -252,12 +247,16 @@ public:
             && parameters->AutoDepthStencilFormat != D3DFMT_D24S8)
             return D3DERR_NOTAVAILABLE;
         const HWND hwnd = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
+        ClearFailureReason();
         SDL_Window* window = WindowProvider() ? WindowProvider()(hwnd) : nullptr;
-        if (!window)
+        if (!window) {
+            RecordFailureReason(D3DERR_NOTAVAILABLE, WindowProvider() ? "the device window has no SDL window"
+                                                                      : "no window provider for the OpenGL device");
             return D3DERR_NOTAVAILABLE;
+        }
         auto context = std::make_shared<Context>();
         if (!context->Create(window, g_Legacy))
-            return D3DERR_NOTAVAILABLE;
+            return D3DERR_NOTAVAILABLE; // with the reason the context recorded
         if (parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0) {
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(window, &w, &h);
@@ -275,6 +274,7 @@ public:
         auto* created = new Device(context, kept, behaviorFlags);
         if (!created->Init()) {
             created->Release();
+            RecordFailureReason(D3DERR_NOTAVAILABLE, "the back buffer could not be made in OpenGL");
             return D3DERR_NOTAVAILABLE;
         }
         *device = created;
@@ -292,6 +292,10 @@ IDirect3D9* CreateDirect3D9(UINT sdkVersion)
 void SetWindowProvider(std::function<SDL_Window*(HWND)> provider) { WindowProvider() = std::move(provider); }
 
 void SetFullScreenHandler(std::function<void(HWND, bool)> handler) { FullScreenHandler() = std::move(handler); }
+
+bool HasWindowProvider() { return bool(WindowProvider()); }
+
+bool HasFullScreenHandler() { return bool(FullScreenHandler()); }
 
 void SetFramePacing(bool on) { g_Pacing = on; }
 
@@ -326,36 +330,11 @@ int ContextVersion(IDirect3DDevice9* device)
 Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters, DWORD behaviour)
     : m_Context(std::move(context)), m_Parameters(parameters), m_Behaviour(behaviour)
 {
-    // The platform's defaults.
-    m_RenderStates[D3DRS_ZENABLE] = parameters.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-    m_RenderStates[D3DRS_FILLMODE] = 3; // solid
-    m_RenderStates[9] = 2;              // shade mode Gouraud
-    m_RenderStates[D3DRS_ZWRITEENABLE] = TRUE;
-    m_RenderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    m_RenderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    m_RenderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
-    m_RenderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    m_RenderStates[25] = D3DCMP_ALWAYS; // alpha function
-    m_RenderStates[136] = TRUE;         // clipping
-    m_RenderStates[D3DRS_LIGHTING] = TRUE;
-    m_RenderStates[141] = TRUE;         // colour vertex
-    m_RenderStates[145] = 1;            // diffuse material source: vertex colour 1
-    m_RenderStates[146] = 2;            // specular material source: vertex colour 2
-    m_RenderStates[D3DRS_BLENDOP] = 1;  // add
-    m_RenderStates[168] = 0xF;          // colour write enable
-    for (auto& stage : m_SamplerStates) {
-        stage[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        stage[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        stage[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        stage[D3DSAMP_MAXANISOTROPY] = 1;
-    }
+    device::DefaultRenderStates(m_RenderStates, parameters.EnableAutoDepthStencil != FALSE);
+    for (auto& stage : m_SamplerStates)
+        device::DefaultSamplerStates(stage);
     std::fill(std::begin(m_SamplerDirty), std::end(m_SamplerDirty), true);
-    Identity(m_World);
-    Identity(m_View);
-    Identity(m_Projection);
+    m_World = m_View = m_Projection = device::IdentityMatrix();
     m_Viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
 }
 
@@ -474,9 +453,9 @@ HRESULT Device::EndScene()
     if (!m_InScene)
         return D3DERR_INVALIDCALL;
     m_InScene = false;
-    // The scene goes to the renderer now (a tiling renderer starts on it only when flushed).
-    if (m_Context->Usable())
-        m_Context->gl.Flush();
+    // No flush here: the renderer takes the work when the target changes or the frame is presented. A
+    // flush per scene costs Mesa's software renderer a wait for every tile of the scene, several
+    // times a frame (the glow ends a scene before each change of target).
     return D3D_OK;
 }
 
@@ -586,7 +565,7 @@ void Device::Pace()
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    if (uint32_t(state) >= D3DRS_MAX)
+    if (!device::ValidRenderState(state))
         return D3DERR_INVALIDCALL;
     m_RenderStates[state] = value;
     return D3D_OK;
@@ -594,7 +573,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    if (uint32_t(state) >= D3DRS_MAX || !value)
+    if (!device::ValidRenderState(state) || !value)
         return D3DERR_INVALIDCALL;
     *value = m_RenderStates[state];
     return D3D_OK;
@@ -602,7 +581,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    if (sampler >= DWORD(kStages) || uint32_t(type) >= D3DSAMP_MAX)
+    if (!device::ValidSamplerState(sampler, type))
         return D3DERR_INVALIDCALL;
     if (m_SamplerStates[sampler][type] != value) {
         m_SamplerStates[sampler][type] = value;
@@ -613,7 +592,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    if (sampler >= DWORD(kStages) || uint32_t(type) >= D3DSAMP_MAX || !value)
+    if (!device::ValidSamplerState(sampler, type) || !value)
         return D3DERR_INVALIDCALL;
     *value = m_SamplerStates[sampler][type];
     return D3D_OK;
@@ -621,28 +600,23 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    if (!matrix)
+    const int slot = device::TransformSlot(state);
+    if (!matrix || slot < 0)
         return D3DERR_INVALIDCALL;
-    switch (state) {
-    case D3DTS_WORLD: m_World = *matrix; break;
-    case D3DTS_VIEW: m_View = *matrix; break;
-    case D3DTS_PROJECTION: m_Projection = *matrix; break;
-    default: return D3DERR_INVALIDCALL;
-    }
+    D3DMATRIX* const matrices[3] = { &m_World, &m_View, &m_Projection };
+    *matrices[slot] = *matrix;
     ++m_TransformVersion;
     return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
-    if (!matrix)
+    const int slot = device::TransformSlot(state);
+    if (!matrix || slot < 0)
         return D3DERR_INVALIDCALL;
-    switch (state) {
-    case D3DTS_WORLD: *matrix = m_World; return D3D_OK;
-    case D3DTS_VIEW: *matrix = m_View; return D3D_OK;
-    case D3DTS_PROJECTION: *matrix = m_Projection; return D3D_OK;
-    default: return D3DERR_INVALIDCALL;
-    }
+    const D3DMATRIX* const matrices[3] = { &m_World, &m_View, &m_Projection };
+    *matrix = *matrices[slot];
+    return D3D_OK;
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material)
@@ -665,10 +639,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
 {
     if (!viewport)
         return D3DERR_INVALIDCALL;
-    const uint64_t right = uint64_t(viewport->X) + viewport->Width;
-    const uint64_t bottom = uint64_t(viewport->Y) + viewport->Height;
-    if (right > m_RenderTarget->Width() || bottom > m_RenderTarget->Height() || viewport->MinZ < 0.0f
-        || viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
+    if (!device::ValidViewport(*viewport, m_RenderTarget->Width(), m_RenderTarget->Height()))
         return D3DERR_INVALIDCALL;
     m_Viewport = *viewport;
     return D3D_OK;
@@ -800,7 +771,7 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
 {
-    if (!data || start > UINT(kVertexConstants) || count > UINT(kVertexConstants) - start)
+    if (!data || !device::ValidConstants(start, count, kVertexConstants))
         return D3DERR_INVALIDCALL;
     std::memcpy(m_VertexConstants[start], data, size_t(count) * 16);
     ++m_VertexConstantVersion;
@@ -809,7 +780,7 @@ HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT cou
 
 HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count)
 {
-    if (!data || start > UINT(kVertexConstants) || count > UINT(kVertexConstants) - start)
+    if (!data || !device::ValidConstants(start, count, kVertexConstants))
         return D3DERR_INVALIDCALL;
     std::memcpy(data, m_VertexConstants[start], size_t(count) * 16);
     return D3D_OK;
@@ -817,7 +788,7 @@ HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count)
 
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
 {
-    if (!data || start > UINT(kPixelConstants) || count > UINT(kPixelConstants) - start)
+    if (!data || !device::ValidConstants(start, count, kPixelConstants))
         return D3DERR_INVALIDCALL;
     std::memcpy(m_PixelConstants[start], data, size_t(count) * 16);
     ++m_PixelConstantVersion;
@@ -826,7 +797,7 @@ HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT coun
 
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count)
 {
-    if (!data || start > UINT(kPixelConstants) || count > UINT(kPixelConstants) - start)
+    if (!data || !device::ValidConstants(start, count, kPixelConstants))
         return D3DERR_INVALIDCALL;
     std::memcpy(data, m_PixelConstants[start], size_t(count) * 16);
     return D3D_OK;
@@ -1205,7 +1176,9 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
     case D3DCULL_CCW: ctx.SetCull(true, screenClockwise); break;
     default: ctx.SetCull(false, GL_CCW); break;
     }
-    ctx.SetPolygonMode(rs[D3DRS_FILLMODE] == 1 ? GL_POINT : rs[D3DRS_FILLMODE] == 2 ? GL_LINE : GL_FILL);
+    ctx.SetPolygonMode(rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                       : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                 : GL_FILL);
     return true;
 }
 

@@ -3,6 +3,8 @@
 //
 //   host::SetDirect3DFactory([](UINT v) { return host::gl::CreateDirect3D9(v); });
 //
+// It is also what Direct3DCreate9 gives a program by default (host/display).
+//
 // The window comes from whoever owns it, through the window provider; it must have been created with
 // SDL_WINDOW_OPENGL. The device renders into an offscreen back buffer of the size asked for (the
 // program's 1024 x 768, with a 16-bit depth buffer) that Present shows scaled to the window's client area.
@@ -27,6 +29,10 @@ void SetWindowProvider(std::function<SDL_Window*(HWND)> provider);
 // Takes the window into full screen (the device's Windowed 0) and back out of it when the program lets go
 // of the device. Without a handler the SDL window goes to full screen on the desktop's mode.
 void SetFullScreenHandler(std::function<void(HWND, bool fullScreen)> handler);
+
+// Whether a window provider / full-screen handler has been given.
+bool HasWindowProvider();
+bool HasFullScreenHandler();
 
 // Present waits for vertical sync (swap interval 1); where the driver gives none, it paces frames at about
 // 60 Hz. Off: Present returns as soon as the frame is handed over (benchmarks, tests). On by default.

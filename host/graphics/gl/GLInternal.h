@@ -12,16 +12,17 @@
 
 #include "GLFunctions.h"
 #include "graphics/D3D9.h"
+#include "graphics/DeviceState.h"
 #include "graphics/ShaderContainer.h"
 
 namespace host::gl {
 
 class Device;
 
-constexpr int kStages = MAX_TEXTURE_STAGES;
-constexpr int kStreams = 4;
-constexpr int kVertexConstants = 256;
-constexpr int kPixelConstants = 32;
+constexpr int kStages = int(device::kSamplers);
+constexpr int kStreams = int(device::kStreams);
+constexpr int kVertexConstants = int(device::kVertexConstants);
+constexpr int kPixelConstants = int(device::kPixelConstants);
 constexpr int kAttributes = 16;
 constexpr GLuint kUploadUnit = 15; // texture unit for uploads and readbacks, never used by draws
 constexpr GLuint kTextUnit = 8;    // texture unit of the glyph atlas
