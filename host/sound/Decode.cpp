@@ -401,7 +401,9 @@ std::unique_ptr<Source> OpenSource(const std::string& path)
     return OpenWaveThroughSdl(path, info);
 }
 
-Decoder::Decoder(std::unique_ptr<Source> source) : m_Source(std::move(source))
+Decoder::Decoder(std::unique_ptr<Source> source)
+    : m_Source(std::move(source))
+    , m_Input(size_t(kInputFrames) * kMixChannels)
 {
     const int64_t rate = m_Source->Rate();
     m_Frames = (m_Source->Frames() * kMixRate + rate / 2) / rate;
@@ -433,10 +435,11 @@ int64_t Decoder::Read(float* out, int64_t frames)
         done = m_Source->Read(out, frames);
     } else {
         auto* soxr = static_cast<soxr_t>(m_Resampler);
-        float input[2048 * kMixChannels];
+        // The resampler may leave part of a block for the next call: the block lives with the decoder.
+        float* input = m_Input.data();
         while (done < frames) {
             if (m_Pending == 0 && !m_SourceDone) {
-                m_Pending = size_t(m_Source->Read(input, 2048));
+                m_Pending = size_t(m_Source->Read(input, kInputFrames));
                 m_PendingAt = 0;
                 m_SourceDone = m_Pending == 0;
             }

@@ -104,7 +104,10 @@ public:
     bool Seek(int64_t frame);
 
 private:
+    static constexpr int64_t kInputFrames = 2048;
+
     std::unique_ptr<Source> m_Source;
+    std::vector<float> m_Input; // the source's block being resampled
     void* m_Resampler = nullptr;
     int64_t m_Frames = 0;
     int64_t m_Produced = 0;

@@ -169,6 +169,15 @@ void Script::RunTurn(CGame& game, CD3DManager& d3d, int turn, host::ScopedFakeCl
 {
     clock.Advance(m_FrameMs);
     Turn t { game, d3d, turn };
+    // On a display the window gets the keyboard focus when the window system says so, a few turns after
+    // it opened: input before that would not reach the game.
+    if (!m_Started) {
+        const host::HWND window = d3d.GetPresentParameters().hDeviceWindow;
+        if (host::GetFocus() != window && ++m_FocusWait < 400)
+            return;
+        EXPECT_EQ(host::GetFocus(), window) << "the game window never got the keyboard focus";
+        m_Started = true;
+    }
     if (m_Next < m_Steps.size()) {
         if (m_Steps[m_Next](t))
             ++m_Next;

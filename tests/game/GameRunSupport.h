@@ -79,8 +79,9 @@ public:
     uint32_t FrameMilliseconds() const { return m_FrameMs; }
     bool Finished() const { return m_Next >= m_Steps.size(); }
 
-    // Runs one turn of the script: advances the clock by one frame and runs the current step. After the
-    // last step the script closes the program's window, so that a run cannot go on for ever.
+    // Runs one turn of the script: advances the clock by one frame and runs the current step. The first
+    // step waits until the game window has the keyboard focus. After the last step the script ends the
+    // program as a quit message would, so that a run cannot go on for ever.
     void RunTurn(CGame& game, CD3DManager& d3d, int turn, host::ScopedFakeClock& clock);
 
 private:
@@ -88,6 +89,8 @@ private:
     std::vector<Step> m_Steps;
     size_t m_Next = 0;
     bool m_Closed = false;
+    bool m_Started = false; // the game window has had the keyboard focus
+    int m_FocusWait = 0;
 };
 
 // The program run with the start-up flag and scripts for the intro's turns and the game's turns, on the
