@@ -174,11 +174,12 @@ void COpening::Init(const char* archivePath, float showTime, float r, float g, f
         // ends in one, so that a cut-off entry cannot be read past its end.
         FileData code;
         m_Archive->Lookup("Shader.comp", code);
-        if (code.m_SizeHigh != 0 || code.m_SizeLow == 0 || code.m_SizeLow % 4 != 0)
+        // The shader creation takes no length: the code must end within the entry, which is checked first.
+        if (code.m_SizeHigh != 0 || code.m_SizeLow == 0 || code.m_SizeLow % 4 != 0
+            || HostShaderCodeSize(code.m_Data, code.m_SizeLow) == 0)
             throw WideString(u"Creating shader from compiled buffer failed at creation.");
-        std::vector<DWORD> words(code.m_SizeLow / 4 + 1);
+        std::vector<DWORD> words(code.m_SizeLow / 4);
         std::memcpy(words.data(), code.m_Data, code.m_SizeLow);
-        words.back() = 0x0000FFFFu;
         // The shader is made once and kept until destruction, also over a second Init.
         if (!m_Shader.Get())
             m_Shader.CreatePixelShaderFromBuffer(device, words.data());

@@ -422,13 +422,16 @@ TEST_F(OpeningTest, ArchiveFailuresAreThrownAsText)
         EXPECT_EQ(text.rfind(u"Texture could not be created: ", 0), 0u) << testsupport::Utf8(text);
     }
     {
-        // A compiled shader cut off in the middle of a token, and one missing altogether.
-        for (size_t keep : { size_t(0), size_t(1) }) {
+        // A compiled shader missing altogether, cut off in the middle of a token, and cut by whole words
+        // before its end token (its creation, which takes no length, would read on past the entry).
+        for (int damage : { 0, 1, 2 }) {
             auto entries = GoodEntries();
-            if (keep == 0)
+            if (damage == 0)
                 entries[0].name = "Other.comp";
-            else
+            else if (damage == 1)
                 entries[0].data.resize(entries[0].data.size() - 2);
+            else
+                entries[0].data.resize(entries[0].data.size() / 8 * 4);
             WriteArchive(entries);
             COpening intro(&m_Manager);
             EXPECT_EQ(testsupport::ThrownText([&] { InitAsTheProgram(intro); }),
