@@ -1,20 +1,23 @@
-// Compiled shader code as the intro hands it over (its words with one end token appended, and only once
-// no comment reaches past them), read by the device stand-in's shader container reader, with the length
-// and then, as the device reads it, without, when a pixel or a vertex shader is created from it.
+// Compiled shader code as the intro hands it over: measured within its entry first (the creation takes
+// no length), then read by the device stand-in's shader container reader, with the length and, as the
+// device reads it, without, when a pixel or a vertex shader is created from it.
 #include "FuzzSupport.h"
 
 #include <cstring>
 #include <vector>
 
 #include "ShaderHandle.h"
+#include "graphics/D3DX9.h"
 #include "graphics/ShaderContainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CD3DManager& manager = fuzzsupport::Manager();
-    std::vector<host::DWORD> words(size / 4 + 1);
-    std::memcpy(words.data(), data, size / 4 * 4);
-    words.back() = host::kShaderEndToken;
+    std::vector<host::DWORD> words(size / 4);
+    if (!words.empty())
+        std::memcpy(words.data(), data, words.size() * 4);
+    if (words.empty() || host::HostShaderCodeSize(words.data(), host::UINT(words.size() * 4)) == 0)
+        return 0;
     if (!host::ParseShaderContainer(words.data(), words.size()))
         return 0;
     for (bool pixel : { true, false }) {

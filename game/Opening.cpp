@@ -16,24 +16,6 @@ float g_GrowthFactor = 1.0f;
 
 namespace {
 
-// Compiled code is a version token, then instructions and comments, each saying how many words follow it
-// (a comment in bits 16 to 30, an instruction in bits 24 to 27), then the end token. True when the end token
-// is reached without any of them reaching past the `count` words.
-bool TokensWithin(const DWORD* words, size_t count)
-{
-    size_t at = 1;
-    while (at < count) {
-        const DWORD token = words[at++];
-        if (token == 0x0000FFFFu)
-            return true;
-        const size_t length = (token & 0xFFFFu) == 0xFFFEu ? (token >> 16) & 0x7FFFu : (token >> 24) & 0x0Fu;
-        if (length > count - at)
-            return false;
-        at += length;
-    }
-    return false;
-}
-
 constexpr float kPi = 3.14159265358979323846f;
 constexpr UINT kQuadStride = UINT(sizeof(TexturedVertex));
 
@@ -192,14 +174,12 @@ void COpening::Init(const char* archivePath, float showTime, float r, float g, f
         // ends in one, so that a cut-off entry cannot be read past its end.
         FileData code;
         m_Archive->Lookup("Shader.comp", code);
-        if (code.m_SizeHigh != 0 || code.m_SizeLow == 0 || code.m_SizeLow % 4 != 0)
+        // The shader creation takes no length: the code must end within the entry, which is checked first.
+        if (code.m_SizeHigh != 0 || code.m_SizeLow == 0 || code.m_SizeLow % 4 != 0
+            || HostShaderCodeSize(code.m_Data, code.m_SizeLow) == 0)
             throw WideString(u"Creating shader from compiled buffer failed at creation.");
-        std::vector<DWORD> words(code.m_SizeLow / 4 + 1);
+        std::vector<DWORD> words(code.m_SizeLow / 4);
         std::memcpy(words.data(), code.m_Data, code.m_SizeLow);
-        words.back() = 0x0000FFFFu;
-        // Nor may a comment or an instruction of it claim more words than the entry holds.
-        if (!TokensWithin(words.data(), words.size()))
-            throw WideString(u"Creating shader from compiled buffer failed at creation.");
         // The shader is made once and kept until destruction, also over a second Init.
         if (!m_Shader.Get())
             m_Shader.CreatePixelShaderFromBuffer(device, words.data());

@@ -422,14 +422,17 @@ TEST_F(OpeningTest, ArchiveFailuresAreThrownAsText)
         EXPECT_EQ(text.rfind(u"Texture could not be created: ", 0), 0u) << testsupport::Utf8(text);
     }
     {
-        // A compiled shader missing altogether, one cut off in the middle of a token, and one whose comment
-        // claims more words than the entry holds (which would be read past its end).
-        for (size_t damage : { size_t(0), size_t(1), size_t(2) }) {
+        // A compiled shader missing altogether, cut off in the middle of a token, cut by whole words
+        // before its end token (its creation, which takes no length, would read on past the entry), and one
+        // whose comment claims more words than the entry holds.
+        for (int damage : { 0, 1, 2, 3 }) {
             auto entries = GoodEntries();
             if (damage == 0)
                 entries[0].name = "Other.comp";
             else if (damage == 1)
                 entries[0].data.resize(entries[0].data.size() - 2);
+            else if (damage == 2)
+                entries[0].data.resize(entries[0].data.size() / 8 * 4);
             else
                 entries[0].data[6] = uint8_t(entries[0].data[6] + 0x40); // the comment's length, bits 16 to 23
             WriteArchive(entries);

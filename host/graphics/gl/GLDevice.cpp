@@ -351,10 +351,10 @@ bool Device::Init()
         gl.BindRenderbuffer(GL_RENDERBUFFER, ctx.depthBuffer);
         gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
     }
-    m_BackBuffer = new Surface(m_Context, UINT(w), UINT(h), m_Parameters.BackBufferFormat, nullptr, 0);
+    m_BackBuffer = ComPtr<Surface>::Adopt(new Surface(m_Context, UINT(w), UINT(h), m_Parameters.BackBufferFormat, nullptr, 0));
     if (!m_BackBuffer->CreateBackBuffer())
         return false;
-    ReplaceReference(m_RenderTarget, m_BackBuffer);
+    m_RenderTarget = m_BackBuffer;
     gl.GenSamplers(kStages, m_Samplers);
     gl.CullFace(GL_BACK);
 
@@ -388,15 +388,15 @@ Device::~Device()
     Context& ctx = *m_Context;
     // What the device holds goes first, while GL can still be called.
     for (auto& t : m_Textures)
-        ReplaceReference<Texture>(t, nullptr);
+        t.Reset();
     for (auto& s : m_Streams)
-        ReplaceReference<VertexBuffer>(s.buffer, nullptr);
-    ReplaceReference<IndexBuffer>(m_Indices, nullptr);
-    ReplaceReference<VertexShader>(m_VertexShader, nullptr);
-    ReplaceReference<PixelShader>(m_PixelShader, nullptr);
-    ReplaceReference<VertexDeclaration>(m_Declaration, nullptr);
-    ReplaceReference<Surface>(m_RenderTarget, nullptr);
-    ReplaceReference<Surface>(m_BackBuffer, nullptr);
+        s.buffer.Reset();
+    m_Indices.Reset();
+    m_VertexShader.Reset();
+    m_PixelShader.Reset();
+    m_Declaration.Reset();
+    m_RenderTarget.Reset();
+    m_BackBuffer.Reset();
     if (ctx.Usable()) {
         auto& gl = ctx.gl;
         gl.DeleteSamplers(kStages, m_Samplers);
@@ -655,7 +655,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
 
 HRESULT Device::SetFVF(DWORD fvf)
 {
-    ReplaceReference<VertexDeclaration>(m_Declaration, nullptr);
+    m_Declaration.Reset();
     m_Fvf = fvf;
     return D3D_OK;
 }
@@ -694,7 +694,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl)
     auto* d = dynamic_cast<VertexDeclaration*>(decl);
     if (decl && !d)
         return D3DERR_INVALIDCALL;
-    ReplaceReference(m_Declaration, d);
+    m_Declaration = d;
     m_Fvf = 0;
     return D3D_OK;
 }
@@ -752,9 +752,9 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
     auto* s = dynamic_cast<VertexShader*>(shader);
     if ((shader && !s) || (s && s->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    if (s != m_VertexShader)
+    if (s != m_VertexShader.Get())
         m_Program = nullptr;
-    ReplaceReference(m_VertexShader, s);
+    m_VertexShader = s;
     return D3D_OK;
 }
 
@@ -763,9 +763,9 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
     auto* s = dynamic_cast<PixelShader*>(shader);
     if ((shader && !s) || (s && s->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    if (s != m_PixelShader)
+    if (s != m_PixelShader.Get())
         m_Program = nullptr;
-    ReplaceReference(m_PixelShader, s);
+    m_PixelShader = s;
     return D3D_OK;
 }
 
@@ -867,7 +867,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     auto* t = dynamic_cast<Texture*>(texture);
     if (texture && (!t || t->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    ReplaceReference(m_Textures[stage], t);
+    m_Textures[stage] = t;
     return D3D_OK;
 }
 
@@ -875,7 +875,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
     if (stage >= DWORD(kStages) || !texture)
         return D3DERR_INVALIDCALL;
-    *texture = m_Textures[stage];
+    *texture = m_Textures[stage].Get();
     if (*texture)
         (*texture)->AddRef();
     return D3D_OK;
@@ -888,7 +888,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
     auto* b = dynamic_cast<VertexBuffer*>(buffer);
     if ((buffer && !b) || (b && b->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    ReplaceReference(m_Streams[stream].buffer, b);
+    m_Streams[stream].buffer = b;
     m_Streams[stream].offset = offset;
     m_Streams[stream].stride = stride;
     return D3D_OK;
@@ -898,7 +898,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 {
     if (stream >= UINT(kStreams) || !buffer || !offset || !stride)
         return D3DERR_INVALIDCALL;
-    *buffer = m_Streams[stream].buffer;
+    *buffer = m_Streams[stream].buffer.Get();
     if (*buffer)
         (*buffer)->AddRef();
     *offset = m_Streams[stream].offset;
@@ -911,7 +911,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices)
     auto* b = dynamic_cast<IndexBuffer*>(indices);
     if ((indices && !b) || (b && b->GetContext() != m_Context))
         return D3DERR_INVALIDCALL;
-    ReplaceReference(m_Indices, b);
+    m_Indices = b;
     return D3D_OK;
 }
 
@@ -919,7 +919,7 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indices)
 {
     if (!indices)
         return D3DERR_INVALIDCALL;
-    *indices = m_Indices;
+    *indices = m_Indices.Get();
     if (*indices)
         (*indices)->AddRef();
     return D3D_OK;
@@ -1248,7 +1248,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
     if (index != 0)
         return D3DERR_INVALIDCALL;
     m_RenderTarget->AddRef();
-    *surface = m_RenderTarget;
+    *surface = m_RenderTarget.Get();
     return D3D_OK;
 }
 
@@ -1257,7 +1257,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     auto* s = dynamic_cast<Surface*>(surface);
     if (index != 0 || !s || s->GetContext() != m_Context || !s->IsRenderTarget())
         return D3DERR_INVALIDCALL;
-    ReplaceReference(m_RenderTarget, s);
+    m_RenderTarget = s;
     m_Viewport = { 0, 0, s->Width(), s->Height(), 0.0f, 1.0f };
     return D3D_OK;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GLInternal.h"
+#include "core/ComPtr.h"
 
 namespace host::gl {
 
@@ -76,7 +77,7 @@ public:
 
     // Host-only
     bool Read(Surface* surface, std::vector<uint32_t>& pixels, UINT& width, UINT& height);
-    Surface* BackBuffer() const { return m_BackBuffer; }
+    Surface* BackBuffer() const { return m_BackBuffer.Get(); }
     const ContextPtr& GetContext() const { return m_Context; }
     void SetLost(bool lost) { m_Lost = lost; }
 
@@ -84,7 +85,7 @@ private:
     ~Device() override;
 
     struct Stream {
-        VertexBuffer* buffer = nullptr;
+        ComPtr<VertexBuffer> buffer;
         UINT offset = 0;
         UINT stride = 0;
     };
@@ -126,24 +127,25 @@ private:
     D3DVIEWPORT9 m_Viewport {};
 
     DWORD m_Fvf = 0;
-    VertexDeclaration* m_Declaration = nullptr;
+    ComPtr<VertexDeclaration> m_Declaration;
     std::map<DWORD, std::vector<D3DVERTEXELEMENT9>> m_FvfElements;
     std::vector<Element> m_Layout;
     // What m_Layout was built from: a declaration's serial, or kFvfLayout with the FVF code; 0 for none.
     static constexpr uint64_t kFvfLayout = 1ull << 63;
     uint64_t m_LayoutKey = 0;
-    VertexShader* m_VertexShader = nullptr;
-    PixelShader* m_PixelShader = nullptr;
+    ComPtr<VertexShader> m_VertexShader;
+    ComPtr<PixelShader> m_PixelShader;
     Program* m_Program = nullptr;
     float m_VertexConstants[kVertexConstants][4] = {};
     float m_PixelConstants[kPixelConstants][4] = {};
     uint64_t m_VertexConstantVersion = 1, m_PixelConstantVersion = 1;
 
-    Texture* m_Textures[kStages] = {};
+    // What the device holds: bound objects keep a reference each.
+    ComPtr<Texture> m_Textures[kStages];
     Stream m_Streams[kStreams];
-    IndexBuffer* m_Indices = nullptr;
-    Surface* m_BackBuffer = nullptr;
-    Surface* m_RenderTarget = nullptr;
+    ComPtr<IndexBuffer> m_Indices;
+    ComPtr<Surface> m_BackBuffer;
+    ComPtr<Surface> m_RenderTarget;
 
     // Text
     GLuint m_TextProgram = 0, m_TextVao = 0, m_TextBuffer = 0, m_TextSampler = 0;
