@@ -101,6 +101,17 @@ struct Glyph {
     INT advance = 0;
 };
 
+// The ascent within a line: the face's share of the line above the baseline, so that ascent and descent
+// together fill the line exactly, as with the platform's fonts (rounded separately, the two can take one
+// pixel more than the line, and the lowest row of descenders and underscores falls outside the text's box).
+INT AscentOf(FT_Face face, INT lineHeight)
+{
+    const long ascender = face->ascender, descender = face->descender < 0 ? -face->descender : face->descender;
+    if (ascender <= 0 || ascender + descender <= 0)
+        return INT((face->size->metrics.ascender + 32) >> 6);
+    return INT((2 * long(lineHeight) * ascender + (ascender + descender)) / (2 * (ascender + descender)));
+}
+
 class Font final : public RefCounted<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device, FT_Library library, FT_Face face, INT lineHeight)
@@ -108,7 +119,7 @@ public:
         , m_Library(library)
         , m_Face(face)
         , m_LineHeight(lineHeight)
-        , m_Ascent(INT((face->size->metrics.ascender + 32) >> 6))
+        , m_Ascent(AscentOf(face, lineHeight))
         , m_AtlasId(g_NextAtlasId++)
     {
         m_Device->AddRef();

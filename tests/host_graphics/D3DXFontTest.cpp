@@ -133,3 +133,23 @@ TEST_F(FontTest, GlyphsComeFromTheFontsAtlas)
 }
 
 } // namespace
+
+TEST_F(FontTest, DescendersAndUnderscoresStayWithinTheLine)
+{
+    // The heights the game's texts use: ascent and descent together fill the cell, so the lowest row of an
+    // underscore or a 'g' lies inside a box of one line's height.
+    for (INT height : { 15, 30 }) {
+        SCOPED_TRACE(height);
+        ID3DXFont* font = Make(height, height == 30 ? 700 : 0, u"Arial");
+        const RECT line { 100, 200, 600, 200 + height };
+        for (const char16_t* text : { u"01_Meadow", u"gjpqy" }) {
+            const auto quads = Draw(font, text, line, 0);
+            ASSERT_FALSE(quads.empty());
+            for (const HostGlyphQuad& q : quads) {
+                EXPECT_GE(q.y, line.top);
+                EXPECT_LE(q.y + q.height, line.bottom);
+            }
+        }
+        font->Release();
+    }
+}
