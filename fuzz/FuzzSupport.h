@@ -55,6 +55,13 @@ inline void EnterWorkingFolder(bool smallestPictures = false)
     entered = true;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // Folders of runs that ended in a finding (no exit handler runs then) go first.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("tarvik-fuzz-", 0) == 0 && !fs::exists("/proc/" + name.substr(12)))
+            fs::remove_all(entry.path(), ignored);
+    }
     static const fs::path folder = fs::temp_directory_path() / ("tarvik-fuzz-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
