@@ -27,18 +27,22 @@ fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export LIBGL_ALWAYS_SOFTWARE=1
 
+# run_suite <build folder> "<extra ctest arguments>" [CMake arguments...]
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 ctest_args=$2; shift 2
   bash scripts/build.sh "$dir" "$@"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
+  # shellcheck disable=SC2086
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 $ctest_args
 }
 
-run_suite build
+run_suite build ""
 if ((sanitize)); then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_suite build-sanitize -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # LeakSanitizer's exit check now and then dies of its own ("Tracer caught signal 11") in a process that
+  # still has the software renderer's threads: a test that fails is run once more; a real fault fails twice.
+  run_suite build-sanitize "--repeat until-pass:2" -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 fi
 if ((sanitize)); then
   # The shader text target is left out: what it still finds are crashes inside the system's HLSL front end

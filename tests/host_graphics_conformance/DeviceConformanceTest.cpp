@@ -259,7 +259,8 @@ TEST_P(Conformance, BadArgumentsFailAndChangeNothing)
     // The last of each range is accepted.
     EXPECT_EQ(m_Device->SetStreamSource(dev::kStreams - 1, nullptr, 0, 0), D3D_OK);
     EXPECT_EQ(m_Device->SetTexture(dev::kSamplers - 1, nullptr), D3D_OK);
-    EXPECT_EQ(m_Device->SetVertexShaderConstantF(0, data, dev::kVertexConstants), D3D_OK);
+    const std::vector<float> all(size_t(dev::kVertexConstants) * 4, 0.0f);
+    EXPECT_EQ(m_Device->SetVertexShaderConstantF(0, all.data(), dev::kVertexConstants), D3D_OK);
 }
 
 TEST_P(Conformance, BoundObjectsAreHeldUntilUnbound)
