@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SoundFiles.h"
+#include "SoundGraph.h"
 #include "TestSupport.h"
 #include "sound/AudioMixer.h"
 #include "sound/DirectShow.h"
@@ -17,42 +18,7 @@ namespace {
 
 constexpr LONGLONG Units(int64_t frames) { return frames * 10'000'000 / kMixRate; }
 
-struct Graph {
-    IGraphBuilder* builder = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaSeeking* seeking = nullptr;
-    HRESULT rendered = E_FAIL;
-
-    explicit Graph(const std::string& path)
-    {
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&builder)),
-                  S_OK);
-        builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        builder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
-        const std::u16string wide(path.begin(), path.end());
-        rendered = builder->RenderFile(wide.c_str(), nullptr);
-    }
-    ~Graph()
-    {
-        seeking->Release();
-        control->Release();
-        builder->Release();
-    }
-    LONGLONG Current()
-    {
-        LONGLONG current = -1, stop = -1;
-        EXPECT_EQ(seeking->GetPositions(&current, &stop), S_OK);
-        return current;
-    }
-    LONGLONG Stop()
-    {
-        LONGLONG stop = -1;
-        EXPECT_EQ(seeking->GetPositions(nullptr, &stop), S_OK);
-        return stop;
-    }
-    void Seek(LONGLONG to) { EXPECT_EQ(seeking->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK); }
-};
+using soundfiles::Graph;
 
 std::vector<float> Mix(int frames)
 {

@@ -1,0 +1,56 @@
+// A filter graph with its three interfaces, rendering one file, for the tests of the sound layer.
+#pragma once
+#include <string>
+
+#include "TestSupport.h"
+#include "sound/AudioMixer.h"
+#include "sound/DirectShow.h"
+
+namespace soundfiles {
+
+struct Graph {
+    host::IGraphBuilder* builder = nullptr;
+    host::IMediaControl* control = nullptr;
+    host::IMediaSeeking* seeking = nullptr;
+    host::HRESULT rendered = host::E_FAIL;
+
+    explicit Graph(const std::string& path)
+    {
+        EXPECT_EQ(host::CoCreateInstance(host::CLSID_FilterGraph, nullptr, host::CLSCTX_INPROC_SERVER,
+                                         host::IID_IGraphBuilder, reinterpret_cast<void**>(&builder)),
+                  host::S_OK);
+        builder->QueryInterface(host::IID_IMediaControl, reinterpret_cast<void**>(&control));
+        builder->QueryInterface(host::IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+        const std::u16string wide(path.begin(), path.end());
+        rendered = builder->RenderFile(wide.c_str(), nullptr);
+    }
+    ~Graph()
+    {
+        seeking->Release();
+        control->Release();
+        builder->Release();
+    }
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    host::LONGLONG Current()
+    {
+        host::LONGLONG current = -1, stop = -1;
+        EXPECT_EQ(seeking->GetPositions(&current, &stop), host::S_OK);
+        return current;
+    }
+    host::LONGLONG Stop()
+    {
+        host::LONGLONG stop = -1;
+        EXPECT_EQ(seeking->GetPositions(nullptr, &stop), host::S_OK);
+        return stop;
+    }
+    void Seek(host::LONGLONG to)
+    {
+        EXPECT_EQ(seeking->SetPositions(&to, host::AM_SEEKING_AbsolutePositioning, nullptr,
+                                        host::AM_SEEKING_NoPositioning),
+                  host::S_OK);
+    }
+};
+
+} // namespace soundfiles
