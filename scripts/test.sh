@@ -40,9 +40,13 @@ if ((sanitize)); then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # LeakSanitizer's exit check now and then dies of its own ("Tracer caught signal 11") in a process that
-  # still has the software renderer's threads: a test that fails is run once more; a real fault fails twice.
-  run_suite build-sanitize "--repeat until-pass:2" -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # LeakSanitizer's exit check dies of its own now and then ("Tracer caught signal 11") in a process whose
+  # software renderer threads are ending: the display tests run with ASan and UBSan but without the leak
+  # check, which every other test keeps; a test that fails is run once more, so a real fault fails twice.
+  run_suite build-sanitize "--repeat until-pass:2 -LE display" \
+    -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 ctest --test-dir build-sanitize --output-on-failure \
+    -j "$(nproc)" --timeout 600 --repeat until-pass:2 -L display
 fi
 if ((sanitize)); then
   # The shader text target is left out: what it still finds are crashes inside the system's HLSL front end
