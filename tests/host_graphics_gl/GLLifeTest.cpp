@@ -1,6 +1,10 @@
 // Buffers, creation, lifetime and the injected lost device on the OpenGL backend.
 #include "GLTestSupport.h"
 
+#include <cstdlib>
+
+#include <malloc.h>
+
 using namespace gltest;
 
 namespace {
@@ -226,6 +230,73 @@ TEST_P(Life, FullScreenGoesWithTheDevice)
     texture->Release();
     gl::SetFullScreenHandler(nullptr);
 }
+
+// What the resources hold: every live texture, buffer and shader is counted with the bytes of its GL
+// storage; a texture keeps no system-memory copy of its pixels beyond a lock (a later lock reads them back
+// from GL), and nothing is left counted once the objects are released.
+TEST_P(Life, ResourceUsageFollowsWhatLives)
+{
+    const gl::ResourceUsage before = gl::GetResourceUsage(m_Device);
+    const size_t liveBefore = gl::LiveResources();
+    std::vector<uint32_t> pixels(64 * 32);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    IDirect3DTexture9* chain = MakeTexture(64, 32, pixels, D3DFMT_A8R8G8B8, 0); // 7 levels
+    IDirect3DTexture9* mask = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(16, 16, 1, 0, D3DFMT_A8, D3DPOOL_MANAGED, &mask, nullptr), D3D_OK);
+    IDirect3DVertexBuffer9* vb = MakeVertices(PixelQuad(0, 0, 1, 1));
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(m_Device->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+
+    gl::ResourceUsage u = gl::GetResourceUsage(m_Device);
+    EXPECT_EQ(u.textures - before.textures, 2u);
+    const size_t chainBytes = (64 * 32 + 32 * 16 + 16 * 8 + 8 * 4 + 4 * 2 + 2 * 1 + 1 * 1) * 4;
+    EXPECT_EQ(u.textureBytes - before.textureBytes, chainBytes + 16 * 16);
+    EXPECT_EQ(u.textureHostBytes, 0u);
+    EXPECT_EQ(u.buffers - before.buffers, 2u);
+    EXPECT_EQ(u.bufferBytes - before.bufferBytes, 4 * sizeof(TexturedVertex) + 12);
+    EXPECT_EQ(gl::LiveResources() - liveBefore, 4u);
+
+    // A lock holds its level in system memory until the unlock; what it reads is what GL holds.
+    D3DLOCKED_RECT locked {};
+    ASSERT_EQ(chain->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(gl::GetResourceUsage(m_Device).textureHostBytes, 64u * 32 * 4);
+    EXPECT_EQ(std::memcmp(locked.pBits, pixels.data(), 64 * 4), 0);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[31 * locked.Pitch / 4 + 63], pixels[31 * 64 + 63]);
+    EXPECT_EQ(chain->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(gl::GetResourceUsage(m_Device).textureHostBytes, 0u);
+
+    chain->Release();
+    mask->Release();
+    vb->Release();
+    ib->Release();
+    u = gl::GetResourceUsage(m_Device);
+    EXPECT_EQ(u.textures, before.textures);
+    EXPECT_EQ(u.textureBytes, before.textureBytes);
+    EXPECT_EQ(u.buffers, before.buffers);
+    EXPECT_EQ(gl::LiveResources(), liveBefore);
+    // Not a device of this backend: nothing.
+    EXPECT_EQ(gl::GetResourceUsage(nullptr).textures, 0u);
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Large blocks keep mappings of their own once a device exists, also after a larger block was freed
+// (glibc's own threshold would have risen to that block's size and put the next ones in the heap, where
+// the holes that level changes leave stay resident).
+TEST_P(Life, LargeBlocksStayInMappingsOfTheirOwn)
+{
+    void* large = std::malloc(8u << 20);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 1, 8u << 20);
+    std::free(large);
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    void* next = std::malloc(1u << 20);
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (1u << 20));
+    std::free(next);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Paths, Life, testing::Values(false, true), PathName);
 

@@ -254,6 +254,7 @@ public:
                                                                       : "no window provider for the OpenGL device");
             return D3DERR_NOTAVAILABLE;
         }
+        KeepLargeBlocksInMappings();
         auto context = std::make_shared<Context>();
         if (!context->Create(window, g_Legacy))
             return D3DERR_NOTAVAILABLE; // with the reason the context recorded
@@ -1337,6 +1338,7 @@ HRESULT Device::HostDrawText(const HostTextDraw& draw)
                       GL_UNSIGNED_BYTE, draw.Atlas);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         atlas.version = draw.AtlasVersion;
+        atlas.bytes = size_t(draw.AtlasWidth) * draw.AtlasHeight;
     }
 
     const LONG tw = LONG(m_RenderTarget->Width()), th = LONG(m_RenderTarget->Height());

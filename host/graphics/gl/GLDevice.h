@@ -50,6 +50,23 @@ void SetDeviceLostForTesting(IDirect3DDevice9* device, bool lost);
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint32_t>& pixels, UINT& width, UINT& height);
 bool ReadSurface(IDirect3DSurface9* surface, std::vector<uint32_t>& pixels, UINT& width, UINT& height);
 
+// What the device's objects hold, for memory checks: live objects of each kind and the bytes of their GL
+// storage (as the driver is asked for it: all levels of a texture, the whole length of a buffer), and the
+// bytes the backend itself keeps in system memory for them.
+struct ResourceUsage {
+    size_t textures = 0, textureBytes = 0, textureHostBytes = 0;
+    size_t buffers = 0, bufferBytes = 0, bufferHostBytes = 0;
+    size_t shaders = 0;  // vertex and pixel shader objects
+    size_t programs = 0; // linked GL programs
+    size_t textAtlases = 0, textAtlasBytes = 0;
+};
+// Zero everywhere when the device is not of this backend.
+ResourceUsage GetResourceUsage(IDirect3DDevice9* device);
+
+// Textures, buffers and shaders of this backend alive in the process, of every device: 0 once a program
+// has let go of everything.
+size_t LiveResources();
+
 // The OpenGL version of the device's context as major * 10 + minor (45, 33, ...); 0 when not of this backend.
 int ContextVersion(IDirect3DDevice9* device);
 

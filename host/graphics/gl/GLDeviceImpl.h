@@ -80,6 +80,7 @@ public:
     Surface* BackBuffer() const { return m_BackBuffer.Get(); }
     const ContextPtr& GetContext() const { return m_Context; }
     void SetLost(bool lost) { m_Lost = lost; }
+    void TextAtlasUsage(size_t& count, size_t& bytes) const;
 
 private:
     ~Device() override;
@@ -99,6 +100,7 @@ private:
     struct TextAtlas {
         GLuint texture = 0;
         uint64_t version = 0;
+        size_t bytes = 0;
     };
 
     const std::vector<D3DVERTEXELEMENT9>& CurrentElements();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
@@ -18,6 +19,8 @@
 namespace host::gl {
 
 class Device;
+class Texture;
+class BufferStore;
 
 constexpr int kStages = int(device::kSamplers);
 constexpr int kStreams = int(device::kStreams);
@@ -28,6 +31,10 @@ constexpr GLuint kUploadUnit = 15; // texture unit for uploads and readbacks, ne
 constexpr GLuint kTextUnit = 8;    // texture unit of the glyph atlas
 
 uint64_t NextSerial();
+
+// Makes the C library hand out large blocks (texture storage, pixel buffers) in mappings of their own,
+// so that what a level frees goes back to the system (once per process; devices call it).
+void KeepLargeBlocksInMappings();
 
 // A shader input or output, known by its semantic.
 struct Varying {
@@ -155,6 +162,11 @@ public:
     void ForgetBuffer(GLuint deletedBuffer);
     void ForgetFramebuffer(GLuint deletedFbo);
 
+    // The live resources of this context (for the memory figures of ResourceUsage).
+    std::unordered_set<const Texture*> liveTextures;
+    std::unordered_set<const BufferStore*> liveBuffers;
+    size_t liveShaders = 0;
+
 private:
     GLuint m_Program = ~0u, m_DrawFbo = ~0u, m_ReadFbo = ~0u;
     GLint m_Viewport[4] = { -1, -1, -1, -1 };
@@ -175,8 +187,6 @@ using ContextPtr = std::shared_ptr<Context>;
 
 // ---------------------------------------------------------------------------------------------------------
 // Resources
-
-class Texture;
 
 // A render target or StretchRect operand: the back buffer, or a level of a texture.
 class Surface final : public IDirect3DSurface9 {
@@ -233,6 +243,9 @@ public:
     UINT LevelHeight(UINT level) const { return m_Levels[level].height; }
     void MarkRendered(UINT level) { m_Levels[level].hasContent = true; }
     const ContextPtr& GetContext() const { return m_Context; }
+    // Bytes of the GL storage of every level, and of what the backend holds in system memory for it.
+    size_t StorageBytes() const;
+    size_t HostBytes() const;
 
 protected:
     ~Texture() override;
@@ -272,6 +285,7 @@ public:
     const uint8_t* Bytes() const { return m_Bytes.data(); }
     const ContextPtr& GetContext() const { return m_Context; }
     HRESULT GetDevice(IDirect3DDevice9** device);
+    size_t HostBytes() const { return m_Bytes.capacity(); }
 
 protected:
     DWORD m_Usage;

@@ -1,13 +1,20 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include <malloc.h>
+
+#include "GLDevice.h"
 #include "GLDeviceImpl.h"
 #include "GLInternal.h"
 
 namespace host::gl {
 
 namespace {
+
+std::atomic<size_t> g_LiveResources { 0 };
 
 HRESULT DeviceOf(const ContextPtr& context, IDirect3DDevice9** device)
 {
@@ -41,6 +48,22 @@ void PixelFormat(D3DFORMAT format, GLenum& layout, GLenum& type)
 }
 
 } // namespace
+
+// --- the heap ---------------------------------------------------------------------------------------------
+
+void KeepLargeBlocksInMappings()
+{
+#ifdef __GLIBC__
+    // A level change frees the driver's storage of the level's textures and the decode and lock buffers
+    // they came through (blocks of megabytes), and allocates new ones of other sizes. glibc's threshold
+    // for blocks of their own mapping slides up to the largest block freed, so after the first level
+    // they all land in the heap, whose holes are not given back: resident memory stayed some 20 MB
+    // above what was in use, and grew with each level. A fixed threshold keeps every block of 256 KB and
+    // more in a mapping that is returned to the system when the block is freed.
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+#endif
+}
 
 // --- surfaces ---------------------------------------------------------------------------------------------
 
@@ -141,6 +164,8 @@ Texture::Texture(ContextPtr context, UINT width, UINT height, UINT levels, DWORD
         m_Levels[l].width = std::max(1u, width >> l);
         m_Levels[l].height = std::max(1u, height >> l);
     }
+    m_Context->liveTextures.insert(this);
+    ++g_LiveResources;
 }
 
 bool Texture::CreateStorage()
@@ -166,6 +191,8 @@ bool Texture::CreateStorage()
 
 Texture::~Texture()
 {
+    m_Context->liveTextures.erase(this);
+    --g_LiveResources;
     for (auto& level : m_Levels)
         level.surface.reset();
     if (m_Texture && m_Context->Usable()) {
@@ -175,6 +202,22 @@ Texture::~Texture()
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return DeviceOf(m_Context, device); }
+
+size_t Texture::StorageBytes() const
+{
+    size_t bytes = 0;
+    for (const Level& l : m_Levels)
+        bytes += size_t(l.width) * l.height * BytesPerPixel();
+    return bytes;
+}
+
+size_t Texture::HostBytes() const
+{
+    size_t bytes = 0;
+    for (const Level& l : m_Levels)
+        bytes += l.bytes.capacity();
+    return bytes;
+}
 
 void Texture::GenerateMipSubLevels()
 {
@@ -281,10 +324,14 @@ void Texture::Upload(UINT level, const RECT& r)
 BufferStore::BufferStore(ContextPtr context, UINT length, DWORD usage, D3DPOOL pool)
     : m_Usage(usage), m_Pool(pool), m_Context(std::move(context)), m_Bytes(length, 0)
 {
+    m_Context->liveBuffers.insert(this);
+    ++g_LiveResources;
 }
 
 BufferStore::~BufferStore()
 {
+    m_Context->liveBuffers.erase(this);
+    --g_LiveResources;
     if (m_Buffer && m_Context->Usable()) {
         m_Context->ForgetBuffer(m_Buffer);
         m_Context->gl.DeleteBuffers(1, &m_Buffer);
@@ -381,10 +428,14 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)
 VertexShader::VertexShader(ContextPtr context, TranslatedShader translated)
     : m_Context(std::move(context)), m_Serial(NextSerial()), m_Translated(std::move(translated))
 {
+    ++m_Context->liveShaders;
+    ++g_LiveResources;
 }
 
 VertexShader::~VertexShader()
 {
+    --m_Context->liveShaders;
+    --g_LiveResources;
     m_Context->ForgetShader(m_Serial);
     if (m_Context->Usable())
         for (auto& [signature, stage] : m_Stages)
@@ -408,10 +459,14 @@ GLuint VertexShader::StageFor(const std::vector<Varying>& pixelInputs, std::stri
 PixelShader::PixelShader(ContextPtr context, TranslatedShader translated)
     : m_Context(std::move(context)), m_Serial(NextSerial()), m_Translated(std::move(translated))
 {
+    ++m_Context->liveShaders;
+    ++g_LiveResources;
 }
 
 PixelShader::~PixelShader()
 {
+    --m_Context->liveShaders;
+    --g_LiveResources;
     m_Context->ForgetShader(m_Serial);
     if (m_Stage && m_Context->Usable())
         m_Context->gl.DeleteShader(m_Stage);
@@ -426,6 +481,45 @@ GLuint PixelShader::Stage(std::string* log)
                                            log);
     }
     return m_Stage;
+}
+
+// --- what the resources hold -------------------------------------------------------------------------------
+
+void Device::TextAtlasUsage(size_t& count, size_t& bytes) const
+{
+    count = bytes = 0;
+    for (const auto& [id, atlas] : m_Atlases)
+        if (atlas.texture) {
+            ++count;
+            bytes += atlas.bytes;
+        }
+}
+
+size_t LiveResources() { return g_LiveResources; }
+
+ResourceUsage GetResourceUsage(IDirect3DDevice9* device)
+{
+    ResourceUsage usage;
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d)
+        return usage;
+    const Context& ctx = *d->GetContext();
+    for (const Texture* t : ctx.liveTextures) {
+        ++usage.textures;
+        usage.textureBytes += t->StorageBytes();
+        usage.textureHostBytes += t->HostBytes();
+    }
+    for (const BufferStore* b : ctx.liveBuffers) {
+        ++usage.buffers;
+        usage.bufferBytes += b->Length();
+        usage.bufferHostBytes += b->HostBytes();
+    }
+    usage.shaders = ctx.liveShaders;
+    for (const auto& [key, program] : ctx.programs)
+        if (program.id)
+            ++usage.programs;
+    d->TextAtlasUsage(usage.textAtlases, usage.textAtlasBytes);
+    return usage;
 }
 
 } // namespace host::gl

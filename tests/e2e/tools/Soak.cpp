@@ -2,8 +2,9 @@
 // part of the tests): round after round, every listed level is chosen in the main menu and finished by its
 // recorded input, the creature dies in the level that follows and respawns, the last level leads to the
 // end picture and back to the start picture, and the editor opens and saves a level. Every 10 s the
-// resident memory and the live device objects are printed; at the end the growth after the first minute
-// and the device objects left after the program has ended.
+// resident memory and the live device objects are printed (with where the memory is: the heap that malloc
+// holds and how much of it is free, and on OpenGL what the device's objects hold); at the end the growth
+// after the first minute and the device objects left after the program has ended.
 //
 //   SOAK_SECONDS    how long (default 1800)
 //   SOAK_BACKEND    "gl" (default: OpenGL on the display) or "recording" (no drawing; counts every device
@@ -18,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "LevelScripts.h"
 #include "graphics/Recording.h"
+#include "graphics/gl/GLDevice.h"
 #include "window/DirectInput.h"
 #include "window/ScriptedInput.h"
 
@@ -37,6 +40,46 @@ double ResidentMegabytes()
     long pages = 0, resident = 0;
     in >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+// Resident memory by kind from /proc/self/smaps_rollup: anonymous (heap, arenas, mmap'd blocks) and the
+// rest (mapped files: code of the libraries, mostly).
+void ResidentByKind(double& anonymous, double& files)
+{
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    long kb = 0, rss = 0, anon = 0;
+    while (in >> key) {
+        if (key == "Rss:" && in >> kb)
+            rss = kb;
+        else if (key == "Anonymous:" && in >> kb)
+            anon = kb;
+    }
+    anonymous = double(anon) / 1024.0;
+    files = double(rss - anon) / 1024.0;
+}
+
+// One line on the memory besides the resident total: malloc's heap (all arenas: in use, free inside,
+// blocks of their own mapping) and on OpenGL the device's objects.
+void PrintMemoryDetail(host::IDirect3DDevice9* device, bool recording)
+{
+    double anonymous = 0, files = 0;
+    ResidentByKind(anonymous, files);
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("soak   anon=%.1f MB files=%.1f MB  malloc: arenas=%.1f MB in use=%.1f MB free=%.1f MB mapped=%.1f MB (%zu)",
+                anonymous, files, double(heap.arena) / kMegabyte, double(heap.uordblks) / kMegabyte,
+                double(heap.fordblks) / kMegabyte, double(heap.hblkhd) / kMegabyte, heap.hblks);
+    if (!recording && device) {
+        const host::gl::ResourceUsage u = host::gl::GetResourceUsage(device);
+        std::printf("  gl: textures=%zu (%.1f MB, copies %.1f MB) buffers=%zu (%.1f MB, copies %.1f MB) shaders=%zu "
+                    "programs=%zu atlases=%zu",
+                    u.textures, double(u.textureBytes) / kMegabyte, double(u.textureHostBytes) / kMegabyte, u.buffers,
+                    double(u.bufferBytes) / kMegabyte, double(u.bufferHostBytes) / kMegabyte, u.shaders, u.programs,
+                    u.textAtlases);
+    }
+    std::printf("\n");
 }
 
 std::vector<std::string> ListedLevels()
@@ -203,14 +246,14 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
             if (recording) {
                 live = rec::LiveObjects() - liveBefore;
             } else {
-                // The device's own references: each live resource holds one.
-                t.d3d.GetDevice()->AddRef();
-                live = int(t.d3d.GetDevice()->Release());
+                const host::gl::ResourceUsage u = host::gl::GetResourceUsage(t.d3d.GetDevice());
+                live = int(u.textures + u.buffers + u.shaders);
             }
             const double at = std::chrono::duration<double>(now - start).count();
             samples.push_back({ at, ResidentMegabytes(), live });
             std::printf("soak t=%6.0f s  rss=%7.1f MB  device objects=%5d  frames=%ld  rounds=%d levels=%d deaths=%d saves=%d\n",
                         at, samples.back().rss, live, frames, counts.rounds, counts.levels, counts.deaths, counts.saves);
+            PrintMemoryDetail(t.d3d.GetDevice(), recording);
             std::fflush(stdout);
         }
         if (script->Finished()) {
@@ -232,7 +275,8 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
             afterMinute = s.rss;
         peak = std::max(peak, s.rss);
     }
-    const int liveAfter = rec::LiveObjects() - liveBefore;
+    // On OpenGL, what of the backend's objects is still alive.
+    const int liveAfter = recording ? rec::LiveObjects() - liveBefore : int(host::gl::LiveResources());
     std::printf("soak done: %.0f s, %ld frames, %d rounds, %d levels finished, %d deaths, %d saves\n",
                 std::chrono::duration<double>(Clock::now() - start).count(), frames, counts.rounds, counts.levels,
                 counts.deaths, counts.saves);
