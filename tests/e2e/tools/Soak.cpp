@@ -4,7 +4,13 @@
 // end picture and back to the start picture, and the editor opens and saves a level. Every 10 s the
 // resident memory and the live device objects are printed (with where the memory is: the heap that malloc
 // holds and how much of it is free, and on OpenGL what the device's objects hold); at the end the growth
-// after the first minute and the device objects left after the program has ended.
+// and the device objects left after the program has ended (on OpenGL: the backend's textures, buffers and
+// shaders still alive).
+//
+// The growth is counted from the first minute, or from the end of the first round where that comes later:
+// what a level loads once and keeps (the autumn wind, decoded whole and only paused in the other seasons)
+// is there only after every level has been played, and a slow renderer takes some minutes for a round.
+// Both figures are printed.
 //
 //   SOAK_SECONDS    how long (default 1800)
 //   SOAK_BACKEND    "gl" (default: OpenGL on the display) or "recording" (no drawing; counts every device
@@ -229,6 +235,7 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
     };
     std::vector<Sample> samples;
     long frames = 0;
+    double firstRoundEnd = -1; // seconds; when every listed level had been played once
     Clock::time_point nextSample = start;
     ProgramRun run;
     // The sampler sees every turn and hands it to the round script; its own frame time is 0, so that the
@@ -257,6 +264,8 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
             std::fflush(stdout);
         }
         if (script->Finished()) {
+            if (firstRoundEnd < 0)
+                firstRoundEnd = std::chrono::duration<double>(Clock::now() - start).count();
             script = std::make_unique<Script>(kLevelFrameMilliseconds);
             AddRound(*script, levels, deadline, counts);
         }
@@ -275,15 +284,29 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
             afterMinute = s.rss;
         peak = std::max(peak, s.rss);
     }
+    // The first sample once the first minute and the first round are over (the minute's when the run ended
+    // before that).
+    double settled = afterMinute, settledAt = 60.0;
+    if (firstRoundEnd > 60.0)
+        for (const Sample& s : samples)
+            if (s.at >= firstRoundEnd) {
+                settled = s.rss;
+                settledAt = s.at;
+                break;
+            }
+    const double growth = samples.back().rss - settled;
     // On OpenGL, what of the backend's objects is still alive.
     const int liveAfter = recording ? rec::LiveObjects() - liveBefore : int(host::gl::LiveResources());
     std::printf("soak done: %.0f s, %ld frames, %d rounds, %d levels finished, %d deaths, %d saves\n",
                 std::chrono::duration<double>(Clock::now() - start).count(), frames, counts.rounds, counts.levels,
                 counts.deaths, counts.saves);
-    std::printf("soak memory: %.1f MB after the first minute, %.1f MB at the end, peak %.1f MB, growth %.1f MB\n",
+    std::printf("soak memory: %.1f MB after the first minute, %.1f MB at the end, peak %.1f MB, growth %.1f MB "
+                "since the first minute\n",
                 afterMinute, samples.back().rss, peak, samples.back().rss - afterMinute);
+    std::printf("soak memory: first round ended at %.0f s; %.1f MB at %.0f s, growth %.1f MB since then\n",
+                firstRoundEnd, settled, settledAt, growth);
     std::printf("soak device objects left after the program ended: %d\n", liveAfter);
-    EXPECT_LT(samples.back().rss - afterMinute, 5.0) << "memory grew after the first minute";
+    EXPECT_LT(growth, 5.0) << "memory grew after the first minute and the first round";
     EXPECT_EQ(liveAfter, 0) << "device objects left behind";
     EXPECT_GT(counts.levels, 0);
 }
