@@ -443,6 +443,8 @@ public:
 
     // Host extension for the font service (see HostTextDraw).
     virtual HRESULT HostDrawText(const HostTextDraw& draw) = 0;
+    // The font that owns this atlas is gone: what the device made of the atlas can go too.
+    virtual void HostReleaseAtlas(uint64_t atlasId) { (void)atlasId; }
 };
 
 class IDirect3D9 : public IUnknown {

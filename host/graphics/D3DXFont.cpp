@@ -130,6 +130,7 @@ public:
     {
         FT_Done_Face(m_Face);
         FT_Done_FreeType(m_Library);
+        m_Device->HostReleaseAtlas(m_AtlasId);
         m_Device->Release();
     }
 

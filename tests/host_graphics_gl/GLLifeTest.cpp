@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include "graphics/D3DX9.h"
+
 using namespace gltest;
 
 namespace {
@@ -277,6 +279,25 @@ TEST_P(Life, ResourceUsageFollowsWhatLives)
     EXPECT_EQ(gl::LiveResources(), liveBefore);
     // Not a device of this backend: nothing.
     EXPECT_EQ(gl::GetResourceUsage(nullptr).textures, 0u);
+}
+
+// A font's glyph atlas lives on the device from the font's first text until the font is released.
+TEST_P(Life, TextAtlasGoesWithItsFont)
+{
+    const size_t before = gl::GetResourceUsage(m_Device).textAtlases;
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateFontW(m_Device, 20, 0, FW_NORMAL, 0, FALSE, DEFAULT_CHARSET, 0, 0, 0, u"Font.ttf", &font), D3D_OK);
+    RECT rect { 0, 0, 300, 40 };
+    m_Device->BeginScene();
+    EXPECT_GT(font->DrawTextW(nullptr, u"Atlas", -1, &rect, DT_LEFT, 0xFFFFFFFF), 0);
+    m_Device->EndScene();
+    gl::ResourceUsage u = gl::GetResourceUsage(m_Device);
+    EXPECT_EQ(u.textAtlases, before + 1);
+    EXPECT_GT(u.textAtlasBytes, 0u);
+    font->Release();
+    EXPECT_EQ(gl::GetResourceUsage(m_Device).textAtlases, before);
+    // An atlas the device never saw, or one already gone: nothing happens.
+    m_Device->HostReleaseAtlas(~0ull);
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)

@@ -74,6 +74,7 @@ public:
                         D3DTEXTUREFILTERTYPE filter) override;
 
     HRESULT HostDrawText(const HostTextDraw& draw) override;
+    void HostReleaseAtlas(uint64_t atlasId) override;
 
     // Host-only
     bool Read(Surface* surface, std::vector<uint32_t>& pixels, UINT& width, UINT& height);

@@ -497,6 +497,18 @@ void Device::TextAtlasUsage(size_t& count, size_t& bytes) const
 
 size_t LiveResources() { return g_LiveResources; }
 
+void Device::HostReleaseAtlas(uint64_t atlasId)
+{
+    auto it = m_Atlases.find(atlasId);
+    if (it == m_Atlases.end())
+        return;
+    if (it->second.texture && m_Context->Usable()) {
+        m_Context->Forget(it->second.texture);
+        m_Context->gl.DeleteTextures(1, &it->second.texture);
+    }
+    m_Atlases.erase(it);
+}
+
 ResourceUsage GetResourceUsage(IDirect3DDevice9* device)
 {
     ResourceUsage usage;
