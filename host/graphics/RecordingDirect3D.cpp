@@ -3,6 +3,7 @@
 #include <map>
 
 #include "RecordingObjects.h"
+#include "core/Heap.h"
 
 namespace host::recording {
 namespace {
@@ -61,6 +62,8 @@ public:
             *device = nullptr;
         if (FAILED(result))
             return result;
+        // The program's heap as with the OpenGL device, so that what is measured here is what it uses.
+        KeepLargeBlocksInMappings();
         *device = NewDevice(focusWindow, behaviorFlags, *parameters);
         return D3D_OK;
     }

@@ -7,6 +7,7 @@
 
 #include "GLDeviceImpl.h"
 #include "core/Failure.h"
+#include "core/Heap.h"
 
 namespace host::gl {
 

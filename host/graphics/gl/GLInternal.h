@@ -32,10 +32,6 @@ constexpr GLuint kTextUnit = 8;    // texture unit of the glyph atlas
 
 uint64_t NextSerial();
 
-// Makes the C library hand out large blocks (texture storage, pixel buffers) in mappings of their own,
-// so that what a level frees goes back to the system (once per process; devices call it).
-void KeepLargeBlocksInMappings();
-
 // A shader input or output, known by its semantic.
 struct Varying {
     uint32_t usage = 0;

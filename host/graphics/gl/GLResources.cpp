@@ -2,9 +2,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-
-#include <malloc.h>
 
 #include "GLDevice.h"
 #include "GLDeviceImpl.h"
@@ -48,22 +45,6 @@ void PixelFormat(D3DFORMAT format, GLenum& layout, GLenum& type)
 }
 
 } // namespace
-
-// --- the heap ---------------------------------------------------------------------------------------------
-
-void KeepLargeBlocksInMappings()
-{
-#ifdef __GLIBC__
-    // A level change frees the driver's storage of the level's textures and the decode and lock buffers
-    // they came through (blocks of megabytes), and allocates new ones of other sizes. glibc's threshold
-    // for blocks of their own mapping slides up to the largest block freed, so after the first level
-    // they all land in the heap, whose holes are not given back: resident memory stayed some 20 MB
-    // above what was in use, and grew with each level. A fixed threshold keeps every block of 256 KB and
-    // more in a mapping that is returned to the system when the block is freed.
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
-#endif
-}
 
 // --- surfaces ---------------------------------------------------------------------------------------------
 

@@ -1,0 +1,22 @@
+#include "Heap.h"
+
+#include <mutex>
+
+#include <malloc.h>
+
+namespace host {
+
+void KeepLargeBlocksInMappings()
+{
+#ifdef __GLIBC__
+    // glibc's threshold for blocks of their own mapping slides up to the largest such block freed, so
+    // after the first level change the next level's blocks all land in the heap, whose holes are not
+    // given back: on the OpenGL backend resident memory stayed some 20 MB above what was in use, and grew
+    // with each level. A fixed threshold (which also fixes the trim threshold at its default) keeps them
+    // in mappings.
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+#endif
+}
+
+} // namespace host
