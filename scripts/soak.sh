@@ -3,7 +3,8 @@
 # (every level finished, a death and respawn in each, the end picture, the editor's open and save) for the
 # given seconds (default 1800), once on the OpenGL backend under an Xvfb of its own and once on the
 # recording backend, which counts every live device object. Both print resident memory and device objects
-# every 10 s and fail when memory grows by 5 MB or more after the first minute or objects are left.
+# every 10 s (with where the memory is: malloc's heap, and on OpenGL the device's objects) and fail when
+# memory grows by 5 MB or more after the first minute and the first round, or objects are left.
 #   scripts/soak.sh [seconds] [display number]      logs: build/soak-gl.log, build/soak-recording.log
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +35,6 @@ wait $recording || status=1
 for log in build/soak-gl.log build/soak-recording.log; do
   echo "== $log"
   grep -E "^soak (done|memory|device)|FAILED|Failure" "$log" || true
+  grep -E "^soak   " "$log" | tail -1 || true
 done
 exit $status
