@@ -1,4 +1,4 @@
-#include "Heap.h"
+#include "host/core/Heap.h"
 
 #include <mutex>
 

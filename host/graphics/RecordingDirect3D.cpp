@@ -2,8 +2,8 @@
 #include <deque>
 #include <map>
 
-#include "RecordingObjects.h"
-#include "core/Heap.h"
+#include "host/core/Heap.h"
+#include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
 namespace {

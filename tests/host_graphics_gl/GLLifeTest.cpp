@@ -5,7 +5,7 @@
 
 #include <malloc.h>
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace gltest;
 

@@ -1,13 +1,13 @@
-#include "GLDevice.h"
+#include "host/graphics/gl/GLDevice.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
-#include "GLDeviceImpl.h"
-#include "core/Failure.h"
-#include "core/Heap.h"
+#include "host/core/Failure.h"
+#include "host/core/Heap.h"
+#include "host/graphics/gl/GLDeviceImpl.h"
 
 namespace host::gl {
 

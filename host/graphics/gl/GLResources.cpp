@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "GLDevice.h"
-#include "GLDeviceImpl.h"
-#include "GLInternal.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/gl/GLDeviceImpl.h"
+#include "host/graphics/gl/GLInternal.h"
 
 namespace host::gl {
 

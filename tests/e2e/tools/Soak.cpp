@@ -28,11 +28,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/recording/Recording.h"
+#include "host/window/DirectInput.h"
+#include "host/window/ScriptedInput.h"
 #include "LevelScripts.h"
-#include "graphics/Recording.h"
-#include "graphics/gl/GLDevice.h"
-#include "window/DirectInput.h"
-#include "window/ScriptedInput.h"
 
 using namespace e2e;
 
