@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/D3D9.h"
-#include "graphics/D3DX9.h"
-#include "graphics/gl/GLDevice.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/gl/GLDevice.h"
 
 namespace {
 
