@@ -192,8 +192,8 @@ TEST_F(RecordingTest, RenderTargetsResetTheViewportAndClearsFillOnlyTheViewport)
     const auto pixels = rec::TexturePixels(target, 0);
     EXPECT_EQ(pixels[0], 0xFF102030u);
     EXPECT_EQ(pixels[1 * 8 + 3], 0xFF102030u);
-    EXPECT_EQ(pixels[1 * 8 + 4], 0u);
-    EXPECT_EQ(pixels[2 * 8 + 0], 0u);
+    EXPECT_EQ(pixels[1 * 8 + 4], 0xFF000000u) << "an X8 target starts opaque black";
+    EXPECT_EQ(pixels[2 * 8 + 0], 0xFF000000u);
     ASSERT_EQ(m_Rec->Clears().size(), 1u);
     EXPECT_EQ(m_Rec->Clears()[0].target, surface);
     EXPECT_EQ(m_Rec->Clears()[0].viewport.Width, 4u);
