@@ -291,6 +291,8 @@ TEST_P(Conformance, BadArgumentsFailAndChangeNothing)
         { "null render target", m_Device->SetRenderTarget(0, nullptr) },
         { "empty vertex buffer", m_Device->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr) },
         { "index format that is none", m_Device->CreateIndexBuffer(16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr) },
+        { "stencil clear of a depth buffer without stencil", m_Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0) },
+        { "clear with rects from null", m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0) },
         { "texture without pixels", m_Device->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr, nullptr) },
     };
     for (const Case& c : cases)

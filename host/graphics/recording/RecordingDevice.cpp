@@ -147,6 +147,11 @@ public:
         RecordCall({ "Clear", { count, flags, color, stencil }, { rects }, { z } });
         if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
             return D3DERR_INVALIDCALL;
+        // Depth and stencil clears need the buffer to clear.
+        const bool depth = m_Parameters.EnableAutoDepthStencil != FALSE;
+        if (((flags & D3DCLEAR_ZBUFFER) && !depth)
+            || ((flags & D3DCLEAR_STENCIL) && (!depth || m_Parameters.AutoDepthStencilFormat != D3DFMT_D24S8)))
+            return D3DERR_INVALIDCALL;
         ClearRecord record;
         if (rects)
             record.rects.assign(rects, rects + count);
