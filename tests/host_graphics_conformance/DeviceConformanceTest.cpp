@@ -462,6 +462,33 @@ TEST_P(Conformance, LockedTexturePixelsReadBack)
     EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
 }
 
+// StretchRect takes two surfaces and rectangles inside them; anything else is refused.
+TEST_P(Conformance, CopiesOutsideTheirSurfacesAreRefused)
+{
+    ComPtr<IDirect3DTexture9> target;
+    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                      target.Receive(), nullptr),
+              D3D_OK);
+    ComPtr<IDirect3DSurface9> surface, backBuffer;
+    ASSERT_EQ(target->GetSurfaceLevel(0, surface.Receive()), D3D_OK);
+    ASSERT_EQ(m_Device->GetRenderTarget(0, backBuffer.Receive()), D3D_OK);
+    const RECT inside { 0, 0, 64, 64 }, pastTheEdge { 0, 0, 65, 64 }, empty { 10, 10, 10, 20 };
+    struct Case {
+        const char* what;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        { "onto itself", m_Device->StretchRect(surface.Get(), nullptr, surface.Get(), nullptr, D3DTEXF_NONE) },
+        { "from past the edge", m_Device->StretchRect(surface.Get(), &pastTheEdge, backBuffer.Get(), &inside, D3DTEXF_NONE) },
+        { "to past the edge", m_Device->StretchRect(backBuffer.Get(), nullptr, surface.Get(), &pastTheEdge, D3DTEXF_NONE) },
+        { "an empty rectangle", m_Device->StretchRect(backBuffer.Get(), &empty, surface.Get(), nullptr, D3DTEXF_NONE) },
+        { "without a source", m_Device->StretchRect(nullptr, nullptr, surface.Get(), nullptr, D3DTEXF_NONE) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, D3DERR_INVALIDCALL) << c.what;
+    EXPECT_EQ(m_Device->StretchRect(backBuffer.Get(), nullptr, surface.Get(), &inside, D3DTEXF_NONE), D3D_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance, ::testing::Values(Backend::Recording, Backend::OpenGL), BackendName);
 
 // ---------------------------------------------------------------------------------------------------------
