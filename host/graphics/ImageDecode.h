@@ -17,7 +17,7 @@ struct ImageHeader {
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint8_t> rgba; // 4 bytes per pixel, rows top to bottom
+    std::vector<uint32_t> argb; // one 0xAARRGGBB value per pixel (A8R8G8B8's own layout), rows top to bottom
 };
 
 // The size and alpha of the image in `data`; false when it is none of the four kinds or its header is
