@@ -139,21 +139,26 @@ void BM_FirstLoadWithPictures(benchmark::State& state)
         state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
         return;
     }
+    std::u16string name;
+    {
+        CLevel level;
+        level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
+                   &bench.m_Music);
+        const uint32_t index = uint32_t(state.range(0));
+        if (index >= level.m_LevelList.Count()) {
+            state.SkipWithError("the list has no level at this index");
+            return;
+        }
+        name = level.m_LevelList[index];
+    }
+    state.SetLabel(testsupport::Utf8(name));
     for (auto _ : state) {
         state.PauseTiming();
         auto level = std::make_unique<CLevel>();
         level->Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
                     &bench.m_Music);
-        const uint32_t index = uint32_t(state.range(0));
-        if (index >= level->m_LevelList.Count()) {
-            state.SkipWithError("the list has no level at this index");
-            state.ResumeTiming();
-            break;
-        }
-        const char16_t* name = level->m_LevelList[index];
-        state.SetLabel(testsupport::Utf8(name));
         state.ResumeTiming();
-        level->LoadLevel(name);
+        level->LoadLevel(name.c_str());
         state.PauseTiming();
         level.reset();
         state.ResumeTiming();
