@@ -78,16 +78,25 @@ inline uint32_t Mean4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return even | odd << 8;
 }
 
+// Pixels in rows `stride` pixels apart.
+struct PixelRows {
+    const uint32_t* pixels;
+    size_t stride;
+    UINT width, height;
+};
+
+PixelRows RowsOf(const Image& image) { return { image.argb.data(), image.width, image.width, image.height }; }
+
 // The next mip level: each pixel the mean of a 2 x 2 block; a side of 1 is kept and its pixel counted twice.
-void HalfSize(const Image& src, Image& out)
+void HalfSize(const PixelRows& src, Image& out)
 {
     out.width = std::max(1u, src.width / 2);
     out.height = std::max(1u, src.height / 2);
     out.argb.resize(size_t(out.width) * out.height);
     const UINT step = src.width > 1 ? 1 : 0; // from a pixel to its right-hand neighbour
     for (UINT y = 0; y < out.height; ++y) {
-        const uint32_t* row0 = &src.argb[size_t(std::min(2 * y, src.height - 1)) * src.width];
-        const uint32_t* row1 = &src.argb[size_t(std::min(2 * y + 1, src.height - 1)) * src.width];
+        const uint32_t* row0 = src.pixels + size_t(std::min(2 * y, src.height - 1)) * src.stride;
+        const uint32_t* row1 = src.pixels + size_t(std::min(2 * y + 1, src.height - 1)) * src.stride;
         uint32_t* dst = &out.argb[size_t(y) * out.width];
         for (UINT x = 0; x < out.width; ++x) {
             const UINT x0 = 2 * x * step, x1 = x0 + step;
@@ -134,20 +143,19 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)
         return D3DERR_INVALIDCALL;
 
+    // An image of the texture's size is decoded straight into its first level; another is decoded and
+    // stretched here first.
+    const bool stretched = targetWidth != header.width || targetHeight != header.height;
     Image image;
-    {
+    if (stretched) {
         DecodedImage decoded;
         if (!DecodeImage(bytes, size, decoded) || decoded.width != header.width || decoded.height != header.height)
             return D3DXERR_INVALIDDATA;
         image.width = decoded.width;
         image.height = decoded.height;
         image.argb = std::move(decoded.argb);
+        image = Stretch(std::move(image), targetWidth, targetHeight);
     }
-    image = Stretch(std::move(image), targetWidth, targetHeight);
-    // Without alpha in the format every level reads opaque; the colour channels are averaged apart from it.
-    if (format != D3DFMT_A8R8G8B8)
-        for (uint32_t& pixel : image.argb)
-            pixel |= 0xFF000000u;
 
     const UINT full = FullChain(targetWidth, targetHeight);
     const UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? full : std::min(mipLevels, full);
@@ -157,23 +165,52 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
     if (FAILED(hr))
         return hr;
 
-    Image next;
-    for (UINT level = 0; level < levels; ++level) {
-        if (level > 0) {
-            HalfSize(image, next);
-            std::swap(image, next);
+    D3DLOCKED_RECT locked {};
+    if (FAILED(created->LockRect(0, &locked, nullptr, 0)) || locked.Pitch < INT(targetWidth * 4) || locked.Pitch % 4) {
+        created->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    auto* top = static_cast<uint8_t*>(locked.pBits);
+    const size_t pitch = size_t(locked.Pitch), rowBytes = size_t(targetWidth) * 4;
+    if (!stretched) {
+        if (!DecodeImageInto(bytes, size, targetWidth, targetHeight, top, pitch)) {
+            created->UnlockRect(0);
+            created->Release();
+            return D3DXERR_INVALIDDATA;
         }
-        D3DLOCKED_RECT locked {};
+    } else {
+        for (UINT y = 0; y < targetHeight; ++y)
+            std::memcpy(top + size_t(y) * pitch, &image.argb[size_t(y) * targetWidth], rowBytes);
+    }
+    // Without alpha in the format every level reads opaque; the colour channels are averaged apart from it.
+    if (format != D3DFMT_A8R8G8B8)
+        for (UINT y = 0; y < targetHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(top + size_t(y) * pitch);
+            for (UINT x = 0; x < targetWidth; ++x)
+                row[x] |= 0xFF000000u;
+        }
+
+    // Each further level from the one above: the first from the locked surface, the others from here.
+    Image next;
+    for (UINT level = 1; level < levels; ++level) {
+        if (level == 1)
+            HalfSize({ reinterpret_cast<const uint32_t*>(top), pitch / 4, targetWidth, targetHeight }, next);
+        else
+            HalfSize(RowsOf(image), next);
+        std::swap(image, next);
+        if (level == 1)
+            created->UnlockRect(0);
         if (FAILED(created->LockRect(level, &locked, nullptr, 0))) {
             created->Release();
             return D3DERR_INVALIDCALL;
         }
-        const size_t rowBytes = size_t(image.width) * 4;
         for (UINT y = 0; y < image.height; ++y)
             std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, &image.argb[size_t(y) * image.width],
-                        rowBytes);
+                        size_t(image.width) * 4);
         created->UnlockRect(level);
     }
+    if (levels == 1)
+        created->UnlockRect(0);
     *texture = created;
     return D3D_OK;
 }

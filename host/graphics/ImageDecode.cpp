@@ -33,6 +33,24 @@ bool IsBmp(const uint8_t* d, size_t n) { return n >= 2 && d[0] == 'B' && d[1] ==
 
 // --- PNG ------------------------------------------------------------------------------------------------
 
+// The pixels into `width` x `height` rows of `pitch` bytes; false unless the file holds an image of that size.
+bool ReadPngInto(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels, size_t pitch)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        return false;
+    if (png.width != width || png.height != height || width == 0 || uint64_t(width) * height > kMaxPixels
+        || pitch < size_t(width) * 4 || pitch > size_t(INT32_MAX)) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;
+    // The row stride counts components, which are bytes here. On failure libpng frees what it holds itself.
+    return png_image_finish_read(&png, nullptr, pixels, png_int_32(pitch), nullptr) != 0;
+}
+
 bool ReadPng(const uint8_t* data, size_t size, ImageHeader& header, DecodedImage* image)
 {
     png_image png;
@@ -70,9 +88,11 @@ void JpegMessage(j_common_ptr info, int level)
         reinterpret_cast<JpegErrors*>(info->err)->cutShort = true;
 }
 
-// Reads the header, and with `pixels` (sized for the header's image) the pixels too. No object with a
-// destructor lives in this function: libjpeg leaves it through longjmp on an error.
-bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pixels, size_t pixelBytes)
+// Reads the header, and with `pixels` the pixels too, into rows of `pitch` bytes for an image of `width` x
+// `height`, which must be the header's. No object with a destructor lives in this function: libjpeg leaves
+// it through longjmp on an error.
+bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pixels, uint32_t width, uint32_t height,
+              size_t pitch)
 {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -89,14 +109,14 @@ bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pi
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     header = { info.image_width, info.image_height, false };
-    if (!pixels || uint64_t(info.image_width) * info.image_height * 4 != pixelBytes) {
+    if (!pixels || info.image_width != width || info.image_height != height || pitch < size_t(width) * 4) {
         jpeg_destroy_decompress(&info);
         return !pixels;
     }
     info.out_color_space = JCS_EXT_BGRA; // the fourth byte is set to 255
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + size_t(info.output_scanline) * info.output_width * 4;
+        JSAMPROW row = pixels + size_t(info.output_scanline) * pitch;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             break;
     }
@@ -399,7 +419,7 @@ bool ReadImageHeader(const uint8_t* data, size_t size, ImageHeader& header)
     if (IsPng(data, size))
         return ReadPng(data, size, header, nullptr);
     if (IsJpeg(data, size))
-        return ReadJpeg(data, size, header, nullptr, 0);
+        return ReadJpeg(data, size, header, nullptr, 0, 0, 0);
     if (IsBmp(data, size))
         return ReadBmp(data, size, header, nullptr);
     return ReadTga(data, size, header, nullptr);
@@ -415,12 +435,13 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image)
     if (IsPng(data, size)) {
         ok = ReadPng(data, size, header, &image);
     } else if (IsJpeg(data, size)) {
-        if (ReadJpeg(data, size, header, nullptr, 0) && header.width && header.height
+        if (ReadJpeg(data, size, header, nullptr, 0, 0, 0) && header.width && header.height
             && uint64_t(header.width) * header.height <= kMaxPixels) {
             image.width = header.width;
             image.height = header.height;
             image.argb.resize(size_t(header.width) * header.height);
-            ok = ReadJpeg(data, size, header, reinterpret_cast<uint8_t*>(image.argb.data()), image.argb.size() * 4);
+            ok = ReadJpeg(data, size, header, reinterpret_cast<uint8_t*>(image.argb.data()), header.width,
+                          header.height, size_t(header.width) * 4);
         }
     } else if (IsBmp(data, size)) {
         ok = ReadBmp(data, size, header, &image);
@@ -430,6 +451,27 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image)
     if (!ok)
         image = {};
     return ok;
+}
+
+bool DecodeImageInto(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels, size_t pitch)
+{
+    if (!data || !pixels || width == 0 || height == 0)
+        return false;
+    if (IsPng(data, size))
+        return ReadPngInto(data, size, width, height, pixels, pitch);
+    if (IsJpeg(data, size)) {
+        ImageHeader header;
+        if (uint64_t(width) * height > kMaxPixels)
+            return false;
+        // Rows that a damaged file leaves unwritten are not shown: the caller drops the pixels on failure.
+        return ReadJpeg(data, size, header, pixels, width, height, pitch);
+    }
+    DecodedImage image;
+    if (!DecodeImage(data, size, image) || image.width != width || image.height != height || pitch < size_t(width) * 4)
+        return false;
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(pixels + size_t(y) * pitch, &image.argb[size_t(y) * width], size_t(width) * 4);
+    return true;
 }
 
 } // namespace host

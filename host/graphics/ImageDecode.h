@@ -27,4 +27,10 @@ bool ReadImageHeader(const uint8_t* data, size_t size, ImageHeader& header);
 // The pixels of the image in `data`; false when the file is damaged, cut short or of a kind not read.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image);
 
+// The same pixels written straight into `height` rows of `pitch` bytes at `pixels`, for an image whose size
+// is known to be `width` x `height` (from ReadImageHeader); false as DecodeImage, or when the image has
+// another size. On failure the rows hold anything.
+bool DecodeImageInto(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels,
+                     size_t pitch);
+
 } // namespace host
