@@ -2,8 +2,8 @@
 // game's shader files: the entry points and profiles that play, the editor and the blur use.
 #include "FuzzSupport.h"
 
-#include "MessageBoxHook.h"
-#include "ShaderHandle.h"
+#include "render/MessageBoxHook.h"
+#include "render/ShaderHandle.h"
 
 namespace {
 int NoMessageBox(host::HWND, const char16_t*, const char16_t*, host::UINT) { return 1; }

@@ -2,9 +2,9 @@
 // textures, the meshes and collision bodies of the shapes, and the two screen quads.
 #include <sys/stat.h>
 
-#include "Cursor.h"
-#include "Level.h"
-#include "core/Files.h"
+#include "game/Cursor.h"
+#include "host/core/Files.h"
+#include "level/Level.h"
 
 namespace {
 

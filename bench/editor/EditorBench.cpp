@@ -21,9 +21,9 @@
 
 #include "EditorData.h"
 #include "EditorRig.h"
-#include "GuiListBox.h"
-#include "graphics/Recording.h"
-#include "graphics/gl/GLDevice.h"
+#include "gui/GuiListBox.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/recording/Recording.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "D3DX9.h"
-#include "ShaderContainer.h"
-#include "core/Files.h"
+#include "host/core/Files.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderContainer.h"
 
 namespace host {
 namespace {

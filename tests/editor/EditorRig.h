@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "Cursor.h"
-#include "D3DManager.h"
-#include "LevelEditor.h"
-#include "Mouse.h"
-#include "PropLibrary.h"
+#include "editor/LevelEditor.h"
+#include "game/Cursor.h"
+#include "platform/Mouse.h"
+#include "render/D3DManager.h"
+#include "render/PropLibrary.h"
 
 namespace editortest {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderContainer.h"
 #include "TestSupport.h"
-#include "graphics/D3DX9.h"
-#include "graphics/ShaderContainer.h"
 
 using namespace host;
 
