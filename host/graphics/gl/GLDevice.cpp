@@ -347,6 +347,8 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters, DWOR
     device::DefaultRenderStates(m_RenderStates, parameters.EnableAutoDepthStencil != FALSE);
     for (auto& stage : m_SamplerStates)
         device::DefaultSamplerStates(stage);
+    for (DWORD stage = 0; stage < DWORD(kStages); ++stage)
+        device::DefaultTextureStageStates(m_TextureStageStates[stage], stage);
     std::fill(std::begin(m_SamplerDirty), std::end(m_SamplerDirty), true);
     m_World = m_View = m_Projection = device::IdentityMatrix();
     m_Viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
@@ -611,6 +613,24 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
     if (!device::ValidSamplerState(sampler, type) || !value)
         return D3DERR_INVALIDCALL;
     *value = m_SamplerStates[sampler][type];
+    return D3D_OK;
+}
+
+// Kept and read back; the fixed-function pixel stage combines as the defaults have it (stage 0
+// modulates, the others are off), which is all the program asks of it.
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (!device::ValidTextureStageState(stage, type))
+        return D3DERR_INVALIDCALL;
+    m_TextureStageStates[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    if (!device::ValidTextureStageState(stage, type) || !value)
+        return D3DERR_INVALIDCALL;
+    *value = m_TextureStageStates[stage][type];
     return D3D_OK;
 }
 

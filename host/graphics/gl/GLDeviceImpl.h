@@ -29,6 +29,8 @@ public:
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
@@ -121,6 +123,7 @@ private:
 
     DWORD m_RenderStates[D3DRS_MAX] = {};
     DWORD m_SamplerStates[kStages][D3DSAMP_MAX] = {};
+    DWORD m_TextureStageStates[kStages][D3DTSS_MAX] = {};
     bool m_SamplerDirty[kStages] = {};
     int m_SamplerMipmapped[kStages] = {}; // what the minifying filter was set for: 1 mipmapped, 0 not
     GLuint m_Samplers[kStages] = {};
