@@ -7,6 +7,7 @@
 // SetScheme. LevelFrame.cpp and LevelDraw.cpp: the frame of play, the creature's rules and the drawing.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ public:
     // Afterwards `texture` holds the picture of `path` with `mipLevels` levels (0: a full chain), as
     // CTexture::Load gives it; a failed load throws as that does and leaves the texture empty.
     void Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels);
+    // Each as Load does, in this order; the files of those not kept are first decoded side by side, and
+    // what is left of that is dropped before this returns.
+    struct Wanted {
+        CTexture* texture;
+        const char16_t* path;
+        host::UINT mipLevels;
+    };
+    void LoadAll(host::IDirect3DDevice9* device, std::span<const Wanted> wanted);
     // Lets go of every record: each texture is read from its file at its next load.
     void Forget();
 
@@ -60,6 +69,13 @@ public:
     };
 
 private:
+    struct Entry;
+    Entry* Find(const CTexture& texture);
+    void Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels,
+              bool stamped, const FileStamp& stamp);
+    bool Keeps(const Entry* entry, const CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path,
+               host::UINT mipLevels, bool stamped, const FileStamp& stamp) const;
+
     struct Entry {
         const CTexture* texture = nullptr;
         // What the texture held after the load, with a reference of our own: while we hold it, no other

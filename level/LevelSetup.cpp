@@ -2,6 +2,8 @@
 // textures, the meshes and collision bodies of the shapes, and the two screen quads.
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "game/Cursor.h"
 #include "host/core/Files.h"
 #include "level/Level.h"
@@ -71,16 +73,54 @@ bool MadeBy(host::IDirect3DTexture9* texture, host::IDirect3DDevice9* device)
 
 } // namespace
 
-void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels)
+CKeptTextures::Entry* CKeptTextures::Find(const CTexture& texture)
 {
     Entry* entry = nullptr;
     for (Entry& e : m_Entries)
         if (e.texture == &texture)
             entry = &e;
+    return entry;
+}
+
+bool CKeptTextures::Keeps(const Entry* entry, const CTexture& texture, host::IDirect3DDevice9* device,
+                          const char16_t* path, host::UINT mipLevels, bool stamped, const FileStamp& stamp) const
+{
+    return entry && stamped && entry->held && texture.GetTexture() == entry->held && entry->mipLevels == mipLevels
+        && entry->file == stamp && entry->path == path && MadeBy(entry->held, device);
+}
+
+void CKeptTextures::LoadAll(host::IDirect3DDevice9* device, std::span<const Wanted> wanted)
+{
+    std::vector<FileStamp> stamps(wanted.size());
+    std::vector<bool> stamped(wanted.size());
+    std::vector<host::HostTextureFileRequest> decode;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        stamped[i] = StampOf(w.path, stamps[i]);
+        if (!Keeps(Find(*w.texture), *w.texture, device, w.path, w.mipLevels, stamped[i], stamps[i]))
+            decode.push_back(CTexture::LoadRequest(w.path, w.mipLevels));
+    }
+    // A single file gains nothing from a thread of its own.
+    std::optional<host::HostTextureFilePrefetch> prefetch;
+    if (decode.size() > 1)
+        prefetch.emplace(std::move(decode));
+    // A file changed since its stamp was taken is read again at the next load, as one changed later.
+    for (size_t i = 0; i < wanted.size(); ++i)
+        Load(*wanted[i].texture, device, wanted[i].path, wanted[i].mipLevels, stamped[i], stamps[i]);
+}
+
+void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels)
+{
     FileStamp stamp;
     const bool stamped = StampOf(path, stamp);
-    if (entry && stamped && entry->held && texture.GetTexture() == entry->held && entry->mipLevels == mipLevels
-        && entry->file == stamp && entry->path == path && MadeBy(entry->held, device))
+    Load(texture, device, path, mipLevels, stamped, stamp);
+}
+
+void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels,
+                         bool stamped, const FileStamp& stamp)
+{
+    Entry* entry = Find(texture);
+    if (Keeps(entry, texture, device, path, mipLevels, stamped, stamp))
         return;
 
     if (!entry) {
@@ -136,15 +176,14 @@ void CLevel::SetupLevel()
 
     host::IDirect3DDevice9* device = m_D3D->GetDevice();
     // Every level uses the same pictures: those already loaded from an unchanged file are kept.
-    m_KeptTextures.Load(m_StoneAlbedo, device, u"data/StoneAlbedo.png", 0);
-    m_KeptTextures.Load(m_StonesNormal, device, u"data/StonesNormal.png", 0);
-    m_KeptTextures.Load(m_SmoothAlbedo, device, u"data/SmoothRocksAlbedo.png", 0);
-    m_KeptTextures.Load(m_SmoothNormal, device, u"data/SmoothRocksNormal.png", 0);
-    m_KeptTextures.Load(m_HurtAlbedo, device, u"data/HurtAlbedo.png", 0);
-    m_KeptTextures.Load(m_HurtNormal, device, u"data/HurtNormal.png", 0);
-    m_KeptTextures.Load(m_CreatureTexture, device, u"data/tarvik.tga", 0);
-    m_KeptTextures.Load(m_WebTexture, device, u"data/TarvikWeb.png", 0);
-    m_KeptTextures.Load(m_FlyTexture, device, u"data/Fly.png", 0);
+    const CKeptTextures::Wanted pictures[] = {
+        { &m_StoneAlbedo, u"data/StoneAlbedo.png", 0 },     { &m_StonesNormal, u"data/StonesNormal.png", 0 },
+        { &m_SmoothAlbedo, u"data/SmoothRocksAlbedo.png", 0 }, { &m_SmoothNormal, u"data/SmoothRocksNormal.png", 0 },
+        { &m_HurtAlbedo, u"data/HurtAlbedo.png", 0 },       { &m_HurtNormal, u"data/HurtNormal.png", 0 },
+        { &m_CreatureTexture, u"data/tarvik.tga", 0 },      { &m_WebTexture, u"data/TarvikWeb.png", 0 },
+        { &m_FlyTexture, u"data/Fly.png", 0 },
+    };
+    m_KeptTextures.LoadAll(device, pictures);
 
     BuildShapeMeshes(1.0f);
 

@@ -3,6 +3,7 @@
 #include "foundation/FileArchive.h"
 #include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
+#include "host/graphics/D3DX9.h"
 
 class CTexture {
 public:
@@ -13,6 +14,8 @@ public:
 
     // From an image file; mipLevels 0 gives a full chain, 1 a single level.
     void Load(host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels);
+    // What Load asks of the image file, for decoding it ahead (host::HostTextureFilePrefetch).
+    static host::HostTextureFileRequest LoadRequest(const char16_t* path, host::UINT mipLevels);
     // From an image file held in memory.
     void LoadFromMemory(host::IDirect3DDevice9* device, const FileData& data, host::UINT mipLevels);
     // An empty texture with these values, as for render targets.

@@ -2,9 +2,15 @@
 // An image is stretched to the next powers of two (bilinear), and the mip levels below it are 2 x 2 box
 // averages of the level above, as the platform's default filters do.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/core/Files.h"
@@ -105,6 +111,13 @@ void HalfSize(const PixelRows& src, Image& out)
     }
 }
 
+struct Plan {
+    UINT width = 0, height = 0, levels = 0; // of the texture
+    UINT imageWidth = 0, imageHeight = 0;   // of the image in the file
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    bool stretched = false;
+};
+
 UINT FullChain(UINT width, UINT height)
 {
     UINT levels = 1;
@@ -113,8 +126,77 @@ UINT FullChain(UINT width, UINT height)
     return levels;
 }
 
+// The texture an image file makes with these arguments, settled from its header before any pixel is
+// decoded. Without `caps` only the size limit of every device is checked.
+HRESULT PlanTexture(const uint8_t* bytes, UINT size, UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
+                    const D3DCAPS9* caps, Plan& plan)
+{
+    ImageHeader header;
+    if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
+        return D3DXERR_INVALIDDATA;
+    plan.width = (width == 0 || width == D3DX_DEFAULT) ? NextPowerOfTwo(header.width) : width;
+    plan.height = (height == 0 || height == D3DX_DEFAULT) ? NextPowerOfTwo(header.height) : height;
+    if (caps && (plan.width > caps->MaxTextureWidth || plan.height > caps->MaxTextureHeight))
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(plan.width) * plan.height > (uint64_t(1) << 26)) // 8192 x 8192
+        return D3DERR_INVALIDCALL;
+
+    plan.format = format;
+    if (plan.format == D3DFMT_UNKNOWN)
+        plan.format = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (plan.format != D3DFMT_A8R8G8B8 && plan.format != D3DFMT_X8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    plan.imageWidth = header.width;
+    plan.imageHeight = header.height;
+    plan.stretched = plan.width != header.width || plan.height != header.height;
+    const UINT full = FullChain(plan.width, plan.height);
+    plan.levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? full : std::min(mipLevels, full);
+    return D3D_OK;
+}
+
+// The decoded image stretched to the planned size; false when the file is damaged.
+bool DecodeStretched(const uint8_t* bytes, UINT size, const Plan& plan, Image& image)
+{
+    DecodedImage decoded;
+    if (!DecodeImage(bytes, size, decoded) || decoded.width != plan.imageWidth || decoded.height != plan.imageHeight)
+        return false;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.argb = std::move(decoded.argb);
+    image = Stretch(std::move(image), plan.width, plan.height);
+    return true;
+}
+
+// Every level of the planned texture, made away from the device as CreateFromImageFile makes them in it;
+// false when the file is damaged.
+bool MakeLevels(const uint8_t* bytes, UINT size, const Plan& plan, std::vector<Image>& levels)
+{
+    levels.assign(plan.levels, Image {});
+    Image& top = levels[0];
+    if (plan.stretched) {
+        if (!DecodeStretched(bytes, size, plan, top))
+            return false;
+    } else {
+        top.width = plan.width;
+        top.height = plan.height;
+        top.argb.resize(size_t(plan.width) * plan.height);
+        if (!DecodeImageInto(bytes, size, plan.width, plan.height, reinterpret_cast<uint8_t*>(top.argb.data()),
+                             size_t(plan.width) * 4))
+            return false;
+    }
+    if (plan.format != D3DFMT_A8R8G8B8)
+        for (uint32_t& pixel : top.argb)
+            pixel |= 0xFF000000u;
+    for (UINT level = 1; level < plan.levels; ++level)
+        HalfSize(RowsOf(levels[level - 1]), levels[level]);
+    return true;
+}
+
+// With `ready`, the levels MakeLevels made from these same bytes with these same arguments: they are copied
+// in instead of being decoded again, through the same checks and device calls.
 HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT size, UINT width, UINT height,
-                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture)
+                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                            const std::vector<Image>* ready = nullptr)
 {
     if (!texture)
         return D3DERR_INVALIDCALL;
@@ -123,45 +205,31 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
         return D3DERR_INVALIDCALL;
 
     const auto* bytes = static_cast<const uint8_t*>(data);
-    ImageHeader header;
-    if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
-        return D3DXERR_INVALIDDATA;
-
-    // Sizes are settled from the header, before any pixel is decoded.
-    const UINT targetWidth = (width == 0 || width == D3DX_DEFAULT) ? NextPowerOfTwo(header.width) : width;
-    const UINT targetHeight = (height == 0 || height == D3DX_DEFAULT) ? NextPowerOfTwo(header.height) : height;
+    {
+        // The header is read before the device is asked anything.
+        ImageHeader header;
+        if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
+            return D3DXERR_INVALIDDATA;
+    }
     D3DCAPS9 caps {};
     if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
         caps.MaxTextureWidth = caps.MaxTextureHeight = 8192;
-    if (targetWidth > caps.MaxTextureWidth || targetHeight > caps.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
-    if (uint64_t(targetWidth) * targetHeight > (uint64_t(1) << 26)) // 8192 x 8192
-        return D3DERR_INVALIDCALL;
-
-    if (format == D3DFMT_UNKNOWN)
-        format = header.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)
-        return D3DERR_INVALIDCALL;
+    Plan plan;
+    if (const HRESULT hr = PlanTexture(bytes, size, width, height, mipLevels, format, &caps, plan); FAILED(hr))
+        return hr;
+    const UINT targetWidth = plan.width, targetHeight = plan.height, levels = plan.levels;
+    if (ready && (ready->size() != levels || (*ready)[0].width != targetWidth || (*ready)[0].height != targetHeight))
+        ready = nullptr;
 
     // An image of the texture's size is decoded straight into its first level; another is decoded and
     // stretched here first.
-    const bool stretched = targetWidth != header.width || targetHeight != header.height;
+    const bool stretched = plan.stretched;
     Image image;
-    if (stretched) {
-        DecodedImage decoded;
-        if (!DecodeImage(bytes, size, decoded) || decoded.width != header.width || decoded.height != header.height)
-            return D3DXERR_INVALIDDATA;
-        image.width = decoded.width;
-        image.height = decoded.height;
-        image.argb = std::move(decoded.argb);
-        image = Stretch(std::move(image), targetWidth, targetHeight);
-    }
-
-    const UINT full = FullChain(targetWidth, targetHeight);
-    const UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? full : std::min(mipLevels, full);
+    if (stretched && !ready && !DecodeStretched(bytes, size, plan, image))
+        return D3DXERR_INVALIDDATA;
 
     IDirect3DTexture9* created = nullptr;
-    const HRESULT hr = device->CreateTexture(targetWidth, targetHeight, levels, usage, format, pool, &created, nullptr);
+    const HRESULT hr = device->CreateTexture(targetWidth, targetHeight, levels, usage, plan.format, pool, &created, nullptr);
     if (FAILED(hr))
         return hr;
 
@@ -172,41 +240,51 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
     }
     auto* top = static_cast<uint8_t*>(locked.pBits);
     const size_t pitch = size_t(locked.Pitch), rowBytes = size_t(targetWidth) * 4;
-    if (!stretched) {
-        if (!DecodeImageInto(bytes, size, targetWidth, targetHeight, top, pitch)) {
-            created->UnlockRect(0);
-            created->Release();
-            return D3DXERR_INVALIDDATA;
-        }
-    } else {
+    if (ready) {
         for (UINT y = 0; y < targetHeight; ++y)
-            std::memcpy(top + size_t(y) * pitch, &image.argb[size_t(y) * targetWidth], rowBytes);
-    }
-    // Without alpha in the format every level reads opaque; the colour channels are averaged apart from it.
-    if (format != D3DFMT_A8R8G8B8)
-        for (UINT y = 0; y < targetHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(top + size_t(y) * pitch);
-            for (UINT x = 0; x < targetWidth; ++x)
-                row[x] |= 0xFF000000u;
+            std::memcpy(top + size_t(y) * pitch, &(*ready)[0].argb[size_t(y) * targetWidth], rowBytes);
+    } else {
+        if (!stretched) {
+            if (!DecodeImageInto(bytes, size, targetWidth, targetHeight, top, pitch)) {
+                created->UnlockRect(0);
+                created->Release();
+                return D3DXERR_INVALIDDATA;
+            }
+        } else {
+            for (UINT y = 0; y < targetHeight; ++y)
+                std::memcpy(top + size_t(y) * pitch, &image.argb[size_t(y) * targetWidth], rowBytes);
         }
+        // Without alpha in the format every level reads opaque; the colour channels are averaged apart from it.
+        if (plan.format != D3DFMT_A8R8G8B8)
+            for (UINT y = 0; y < targetHeight; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(top + size_t(y) * pitch);
+                for (UINT x = 0; x < targetWidth; ++x)
+                    row[x] |= 0xFF000000u;
+            }
+    }
 
     // Each further level from the one above: the first from the locked surface, the others from here.
     Image next;
     for (UINT level = 1; level < levels; ++level) {
-        if (level == 1)
-            HalfSize({ reinterpret_cast<const uint32_t*>(top), pitch / 4, targetWidth, targetHeight }, next);
-        else
-            HalfSize(RowsOf(image), next);
-        std::swap(image, next);
+        const Image* source = &image;
+        if (ready)
+            source = &(*ready)[level];
+        else {
+            if (level == 1)
+                HalfSize({ reinterpret_cast<const uint32_t*>(top), pitch / 4, targetWidth, targetHeight }, next);
+            else
+                HalfSize(RowsOf(image), next);
+            std::swap(image, next);
+        }
         if (level == 1)
             created->UnlockRect(0);
         if (FAILED(created->LockRect(level, &locked, nullptr, 0))) {
             created->Release();
             return D3DERR_INVALIDCALL;
         }
-        for (UINT y = 0; y < image.height; ++y)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, &image.argb[size_t(y) * image.width],
-                        size_t(image.width) * 4);
+        for (UINT y = 0; y < source->height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch,
+                        &source->argb[size_t(y) * source->width], size_t(source->width) * 4);
         created->UnlockRect(level);
     }
     if (levels == 1)
@@ -236,7 +314,126 @@ bool ReadWholeFile(LPCWSTR path, std::vector<uint8_t>& out)
     return ok;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Files decoded ahead of their loads
+
+// One requested file: its bytes as read and the levels made from them, once `done`.
+struct Prefetched {
+    HostTextureFileRequest request;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    std::vector<Image> levels;
+};
+
+// The files waiting to be taken, from every prefetch alive.
+std::mutex g_WaitingMutex;
+std::vector<std::shared_ptr<Prefetched>> g_Waiting;
+
+void Prepare(Prefetched& item)
+{
+    bool ok = false;
+    try {
+        const HostTextureFileRequest& r = item.request;
+        Plan plan;
+        ok = ReadWholeFile(r.path.c_str(), item.bytes)
+            && SUCCEEDED(PlanTexture(item.bytes.data(), UINT(item.bytes.size()), r.width, r.height, r.mipLevels, r.format,
+                                     nullptr, plan))
+            && MakeLevels(item.bytes.data(), UINT(item.bytes.size()), plan, item.levels);
+    } catch (...) { // out of memory: the load decodes the file itself
+        ok = false;
+    }
+    if (!ok) {
+        item.bytes = {};
+        item.levels = {};
+    }
+    const std::lock_guard lock(item.mutex);
+    item.ok = ok;
+    item.done = true;
+    item.finished.notify_all();
+}
+
+bool SameRequest(const HostTextureFileRequest& r, LPCWSTR path, UINT width, UINT height, UINT mipLevels,
+                 D3DFORMAT format)
+{
+    return r.path == path && r.width == width && r.height == height && r.mipLevels == mipLevels && r.format == format;
+}
+
+// The waiting file of this request, taken out of the list; null when none waits.
+std::shared_ptr<Prefetched> TakePrefetched(LPCWSTR path, UINT width, UINT height, UINT mipLevels, D3DFORMAT format)
+{
+    const std::lock_guard lock(g_WaitingMutex);
+    for (auto it = g_Waiting.begin(); it != g_Waiting.end(); ++it)
+        if (SameRequest((*it)->request, path, width, height, mipLevels, format)) {
+            std::shared_ptr<Prefetched> item = std::move(*it);
+            g_Waiting.erase(it);
+            return item;
+        }
+    return nullptr;
+}
+
 } // namespace
+
+struct HostTextureFilePrefetch::State {
+    std::vector<std::shared_ptr<Prefetched>> items;
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> workers;
+
+    void Work()
+    {
+        for (size_t i = next++; i < items.size(); i = next++)
+            Prepare(*items[i]);
+    }
+};
+
+HostTextureFilePrefetch::HostTextureFilePrefetch(std::vector<HostTextureFileRequest> requests)
+    : m_State(std::make_unique<State>())
+{
+    if (requests.empty())
+        return;
+    for (HostTextureFileRequest& r : requests) {
+        auto item = std::make_shared<Prefetched>();
+        item->request = std::move(r);
+        m_State->items.push_back(std::move(item));
+    }
+    {
+        const std::lock_guard lock(g_WaitingMutex);
+        g_Waiting.insert(g_Waiting.end(), m_State->items.begin(), m_State->items.end());
+    }
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min(m_State->items.size(), cores);
+    try {
+        for (size_t i = 0; i < count; ++i)
+            m_State->workers.emplace_back([state = m_State.get()] { state->Work(); });
+    } catch (const std::system_error&) {
+        // Fewer workers than asked for; with none, every load decodes its file itself.
+        if (m_State->workers.empty()) {
+            m_State->next = m_State->items.size();
+            for (const auto& item : m_State->items) {
+                const std::lock_guard lock(item->mutex);
+                item->done = true;
+            }
+        }
+    }
+}
+
+HostTextureFilePrefetch::~HostTextureFilePrefetch()
+{
+    for (std::thread& worker : m_State->workers)
+        worker.join();
+    const std::lock_guard lock(g_WaitingMutex);
+    std::erase_if(g_Waiting, [this](const std::shared_ptr<Prefetched>& item) {
+        return std::find(m_State->items.begin(), m_State->items.end(), item) != m_State->items.end();
+    });
+}
+
+size_t HostPrefetchedTextureCount()
+{
+    const std::lock_guard lock(g_WaitingMutex);
+    return g_Waiting.size();
+}
 
 HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* device, LPCWSTR path, UINT width, UINT height, UINT mipLevels,
                                      DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
@@ -248,11 +445,21 @@ HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* device, LPCWSTR path, UIN
     *texture = nullptr;
     if (!device || !path)
         return D3DERR_INVALIDCALL;
+    // A file decoded ahead is taken whatever follows: its pixels serve only if the file still holds the
+    // bytes they were made from.
+    const std::shared_ptr<Prefetched> prefetched = TakePrefetched(path, width, height, mipLevels, format);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes))
         return D3DXERR_INVALIDDATA;
+    const std::vector<Image>* ready = nullptr;
+    if (prefetched) {
+        std::unique_lock lock(prefetched->mutex);
+        prefetched->finished.wait(lock, [&] { return prefetched->done; });
+        if (prefetched->ok && prefetched->bytes == bytes)
+            ready = &prefetched->levels;
+    }
     return CreateFromImageFile(device, bytes.data(), UINT(bytes.size()), width, height, mipLevels, usage, format, pool,
-                               texture);
+                               texture, ready);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
