@@ -145,4 +145,35 @@ TEST_F(LevelTextureTest, ANewDeviceGetsTexturesOfItsOwn)
     }
 }
 
+// The pictures a load will not keep are decoded ahead, side by side: a damaged one still fails at its own
+// load with the usual message, and nothing decoded ahead outlives the load, whether it ends well or not.
+TEST_F(LevelTextureTest, ADamagedPictureFailsAtItsOwnLoadAndNothingDecodedAheadIsLeft)
+{
+    CLevel level;
+    InitLevel(level);
+    level.LoadLevel(u"spring.lvl");
+    EXPECT_EQ(host::HostPrefetchedTextureCount(), 0u);
+    const std::u16string damaged = u"Texture could not be created: " + std::u16string(host::DXGetErrorDescription(host::D3DXERR_INVALIDDATA));
+
+    // The middle backdrop of the next season, cut short.
+    const std::vector<uint8_t> picture = Plain(16, 16, 0xFF336699);
+    testsupport::WriteFileBytes("data/Summer_2.png", std::vector(picture.begin(), picture.begin() + 60));
+    EXPECT_EQ(testsupport::ThrownText([&] { level.LoadLevel(u"summer.lvl"); }), damaged);
+    EXPECT_EQ(host::HostPrefetchedTextureCount(), 0u);
+
+    // Surface pictures: one changed, one damaged after it among those read again.
+    testsupport::WriteFileBytes("data/Summer_2.png", picture);
+    testsupport::WriteFileBytes("data/StoneAlbedo.png", Plain(8, 8, 0xFF00FF00));
+    testsupport::WriteFileBytes("data/HurtNormal.png", { 0x89, 'P', 'N', 'G', 1, 2, 3 });
+    EXPECT_EQ(testsupport::ThrownText([&] { level.LoadLevel(u"summer.lvl"); }), damaged);
+    EXPECT_EQ(host::HostPrefetchedTextureCount(), 0u);
+
+    testsupport::WriteFileBytes("data/HurtNormal.png", Plain(4, 4, 0xFF8080FF));
+    level.LoadLevel(u"summer.lvl");
+    EXPECT_EQ(TopLeft(level.m_StoneAlbedo), 0xFF00FF00u);
+    EXPECT_EQ(TopLeft(level.m_HurtNormal), 0xFF8080FFu);
+    EXPECT_EQ(TopLeft(level.m_BackdropLayers[1]), 0xFF336699u);
+    EXPECT_EQ(host::HostPrefetchedTextureCount(), 0u);
+}
+
 } // namespace
