@@ -126,14 +126,16 @@ UINT FullChain(UINT width, UINT height)
     return levels;
 }
 
+bool ReadUsableHeader(const uint8_t* bytes, UINT size, ImageHeader& header)
+{
+    return ReadImageHeader(bytes, size, header) && header.width != 0 && header.height != 0;
+}
+
 // The texture an image file makes with these arguments, settled from its header before any pixel is
 // decoded. Without `caps` only the size limit of every device is checked.
-HRESULT PlanTexture(const uint8_t* bytes, UINT size, UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
+HRESULT PlanTexture(const ImageHeader& header, UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
                     const D3DCAPS9* caps, Plan& plan)
 {
-    ImageHeader header;
-    if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
-        return D3DXERR_INVALIDDATA;
     plan.width = (width == 0 || width == D3DX_DEFAULT) ? NextPowerOfTwo(header.width) : width;
     plan.height = (height == 0 || height == D3DX_DEFAULT) ? NextPowerOfTwo(header.height) : height;
     if (caps && (plan.width > caps->MaxTextureWidth || plan.height > caps->MaxTextureHeight))
@@ -205,17 +207,15 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const void* data, UINT siz
         return D3DERR_INVALIDCALL;
 
     const auto* bytes = static_cast<const uint8_t*>(data);
-    {
-        // The header is read before the device is asked anything.
-        ImageHeader header;
-        if (!ReadImageHeader(bytes, size, header) || header.width == 0 || header.height == 0)
-            return D3DXERR_INVALIDDATA;
-    }
+    // The header is read before the device is asked anything.
+    ImageHeader header;
+    if (!ReadUsableHeader(bytes, size, header))
+        return D3DXERR_INVALIDDATA;
     D3DCAPS9 caps {};
     if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0)
         caps.MaxTextureWidth = caps.MaxTextureHeight = 8192;
     Plan plan;
-    if (const HRESULT hr = PlanTexture(bytes, size, width, height, mipLevels, format, &caps, plan); FAILED(hr))
+    if (const HRESULT hr = PlanTexture(header, width, height, mipLevels, format, &caps, plan); FAILED(hr))
         return hr;
     const UINT targetWidth = plan.width, targetHeight = plan.height, levels = plan.levels;
     if (ready && (ready->size() != levels || (*ready)[0].width != targetWidth || (*ready)[0].height != targetHeight))
@@ -337,10 +337,11 @@ void Prepare(Prefetched& item)
     bool ok = false;
     try {
         const HostTextureFileRequest& r = item.request;
+        ImageHeader header;
         Plan plan;
         ok = ReadWholeFile(r.path.c_str(), item.bytes)
-            && SUCCEEDED(PlanTexture(item.bytes.data(), UINT(item.bytes.size()), r.width, r.height, r.mipLevels, r.format,
-                                     nullptr, plan))
+            && ReadUsableHeader(item.bytes.data(), UINT(item.bytes.size()), header)
+            && SUCCEEDED(PlanTexture(header, r.width, r.height, r.mipLevels, r.format, nullptr, plan))
             && MakeLevels(item.bytes.data(), UINT(item.bytes.size()), plan, item.levels);
     } catch (...) { // out of memory: the load decodes the file itself
         ok = false;
