@@ -6,18 +6,33 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "D3DX9.h"
+#include "ShaderCompilerTesting.h"
 #include "ShaderContainer.h"
 #include "core/Files.h"
+
+// Set by the sanitizers' runtime when there is one.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace host {
 namespace {
@@ -835,6 +850,379 @@ bool StageOf(LPCSTR profile, EShLanguage& stage, bool& pixel)
     return false;
 }
 
+// What glslang makes of one source: its verdict, its messages, the SPIR-V and the globals as declared.
+struct FrontEndResult {
+    bool ok = false;
+    std::string log;
+    std::vector<uint32_t> spirv;
+    DeclaredGlobals globals;
+};
+
+// glslang's part of a compile: parse, link, map and translate to SPIR-V. Runs in the child process.
+FrontEndResult RunFrontEnd(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage)
+{
+    static const bool initialised = glslang::InitializeProcess();
+    (void)initialised;
+
+    FrontEndResult result;
+    glslang::TShader shader(stage);
+    const char* text = compiled.c_str();
+    const int length = int(compiled.size());
+    const char* names[] = { name.c_str() };
+    shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(entryPoint);
+    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
+
+    bool ok = shader.parse(GetDefaultResources(), 100, false, messages);
+    result.log += shader.getInfoLog();
+    if (ok)
+        result.globals = ReadGlobals(shader.getIntermediate());
+    glslang::TProgram program;
+    if (ok) {
+        program.addShader(&shader);
+        ok = program.link(messages) && program.mapIO();
+        result.log += program.getInfoLog();
+    }
+    if (ok) {
+        spv::SpvBuildLogger logger;
+        glslang::SpvOptions options;
+        options.disableOptimizer = true;
+        glslang::GlslangToSpv(*program.getIntermediate(stage), result.spirv, &logger, &options);
+        result.log += logger.getAllMessages();
+        ok = !result.spirv.empty();
+    }
+    result.ok = ok;
+    return result;
+}
+
+// glslang makes the tables of its built-in functions on its first parse and keeps them for the process.
+// Made here once, from a fixed text, every child starts with them instead of making them again.
+void PrepareFrontEnd()
+{
+    static const bool prepared = [] {
+        RunFrontEnd("float4 main() : COLOR { return 0; }", "prepare", "main", EShLangFragment);
+        return true;
+    }();
+    (void)prepared;
+}
+
+// The child's answer on the pipe: a header of two words, kAnswerMagic and the byte length of the body, then
+// the body: the ok flag, the log, the SPIR-V words, the samplers and the constants, each list led by its
+// count and each text by its length. A length beyond kMaxAnswerBytes is taken for a damaged answer.
+constexpr uint32_t kAnswerMagic = 0x52435354u;
+constexpr uint32_t kMaxAnswerBytes = 64u << 20;
+
+class AnswerWriter {
+public:
+    AnswerWriter() : m_Bytes(8) {}
+    void Word(uint32_t w)
+    {
+        const size_t at = m_Bytes.size();
+        m_Bytes.resize(at + 4);
+        std::memcpy(m_Bytes.data() + at, &w, 4);
+    }
+    void Text(const std::string& s)
+    {
+        Word(uint32_t(s.size()));
+        m_Bytes.insert(m_Bytes.end(), s.begin(), s.end());
+    }
+    // The header put in front of the body.
+    std::vector<uint8_t> Finish()
+    {
+        const uint32_t header[2] = { kAnswerMagic, uint32_t(m_Bytes.size() - 8) };
+        std::memcpy(m_Bytes.data(), header, 8);
+        return std::move(m_Bytes);
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes; // the header's room, then the body
+};
+
+std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
+{
+    AnswerWriter w;
+    w.Word(r.ok ? 1 : 0);
+    w.Text(r.log);
+    w.Word(uint32_t(r.spirv.size()));
+    for (uint32_t word : r.spirv)
+        w.Word(word);
+    w.Word(uint32_t(r.globals.samplers.size()));
+    for (const auto& s : r.globals.samplers) {
+        w.Text(s.name);
+        w.Word(uint32_t(s.reg));
+    }
+    w.Word(uint32_t(r.globals.constants.size()));
+    for (const auto& c : r.globals.constants) {
+        w.Text(c.name);
+        w.Word(uint32_t(c.offset));
+    }
+    return w.Finish();
+}
+
+// Reads a body; every count is checked against the bytes that are left before anything is made of it.
+class AnswerReader {
+public:
+    explicit AnswerReader(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
+    bool Word(uint32_t& w)
+    {
+        if (m_Bytes.size() - m_At < 4)
+            return false;
+        std::memcpy(&w, m_Bytes.data() + m_At, 4);
+        m_At += 4;
+        return true;
+    }
+    bool Text(std::string& s)
+    {
+        uint32_t n = 0;
+        if (!Word(n) || m_Bytes.size() - m_At < n)
+            return false;
+        s.assign(reinterpret_cast<const char*>(m_Bytes.data() + m_At), n);
+        m_At += n;
+        return true;
+    }
+    // A count of items of at least `itemBytes` each that the rest of the body can hold.
+    bool Count(uint32_t& n, size_t itemBytes) { return Word(n) && n <= (m_Bytes.size() - m_At) / itemBytes; }
+    bool AtEnd() const { return m_At == m_Bytes.size(); }
+
+private:
+    const std::vector<uint8_t>& m_Bytes;
+    size_t m_At = 0;
+};
+
+bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
+{
+    AnswerReader in(body);
+    uint32_t ok = 0, n = 0;
+    if (!in.Word(ok) || ok > 1 || !in.Text(r.log) || !in.Count(n, 4))
+        return false;
+    r.ok = ok == 1;
+    r.spirv.resize(n);
+    for (uint32_t& word : r.spirv)
+        in.Word(word);
+    if (!in.Count(n, 8))
+        return false;
+    r.globals.samplers.resize(n);
+    for (auto& s : r.globals.samplers) {
+        uint32_t reg = 0;
+        if (!in.Text(s.name) || !in.Word(reg))
+            return false;
+        s.reg = int(reg);
+    }
+    if (!in.Count(n, 8))
+        return false;
+    r.globals.constants.resize(n);
+    for (auto& c : r.globals.constants) {
+        uint32_t offset = 0;
+        if (!in.Text(c.name) || !in.Word(offset))
+            return false;
+        c.offset = int(offset);
+    }
+    return in.AtEnd();
+}
+
+// Faults that tests can ask of the next child (ShaderCompilerTesting.h), and its time limit.
+std::atomic<int> g_NextFault { int(ShaderCompilerFault::None) };
+std::atomic<int> g_TimeLimitMs { 0 };
+constexpr int kDefaultTimeLimitMs = 30000;
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The child: from fork to _exit it runs nothing but the front end. A crash is to end it by its signal,
+// without the crash handlers of the parent (a sanitizer's report or a fuzzer's finding), and without a
+// core file; a parent gone away is to end its write, not the process.
+[[noreturn]] void RunChild(int fd, const std::string& compiled, const std::string& name, LPCSTR entryPoint,
+                           EShLanguage stage, ShaderCompilerFault fault)
+{
+    for (int sig : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS })
+        ::signal(sig, SIG_DFL);
+    ::signal(SIGPIPE, SIG_IGN);
+    sigset_t all;
+    sigemptyset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (&__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
+
+    std::vector<uint8_t> answer;
+    switch (fault) {
+    case ShaderCompilerFault::Crash:
+        ::raise(SIGSEGV);
+        ::_exit(1);
+    case ShaderCompilerFault::Exit:
+        ::_exit(3);
+    case ShaderCompilerFault::Hang:
+        for (;;)
+            ::pause();
+    case ShaderCompilerFault::ShortAnswer:
+        answer = EncodeAnswer({});
+        answer.resize(answer.size() - 2);
+        break;
+    case ShaderCompilerFault::OversizedAnswer:
+        answer = { 0x54, 0x53, 0x43, 0x52, 0xF0, 0xFF, 0xFF, 0xFF };
+        break;
+    case ShaderCompilerFault::GarbledAnswer: // a log longer than the body
+        answer = EncodeAnswer({});
+        answer[12] = 0xFF;
+        break;
+    case ShaderCompilerFault::None:
+        try {
+            answer = EncodeAnswer(RunFrontEnd(compiled, name, entryPoint, stage));
+        } catch (...) {
+            ::_exit(2);
+        }
+        break;
+    }
+    ::_exit(WriteAll(fd, answer.data(), answer.size()) ? 0 : 4);
+}
+
+std::string Duration(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<int64_t>(0, left.count()));
+}
+
+// Waits until the pipe has something to read (or its end) before the deadline; false on a timeout, which
+// sets `timedOut`, or an error.
+bool Readable(int fd, std::chrono::steady_clock::time_point deadline, bool& timedOut)
+{
+    for (;;) {
+        pollfd p { fd, POLLIN, 0 };
+        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0) {
+            timedOut = true;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Reads exactly `size` bytes before the deadline.
+bool ReadExactly(int fd, uint8_t* data, size_t size, std::chrono::steady_clock::time_point deadline, bool& timedOut)
+{
+    while (size > 0) {
+        if (!Readable(fd, deadline, timedOut))
+            return false;
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// True when the pipe ends here, before the deadline, with no byte more.
+bool EndsHere(int fd, std::chrono::steady_clock::time_point deadline, bool& timedOut)
+{
+    for (;;) {
+        if (!Readable(fd, deadline, timedOut))
+            return false;
+        uint8_t extra;
+        const ssize_t n = ::read(fd, &extra, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0;
+    }
+}
+
+// Runs the front end in a child process and takes its answer. A child that cannot be started, crashes,
+// exits with a failure, hangs past the time limit or answers with damaged bytes gives false and the reason.
+bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage,
+                     FrontEndResult& result, std::string& failure)
+{
+    // One compile at a time: the child is a copy of this thread alone, which must hold no lock of glslang's.
+    static std::mutex one;
+    std::lock_guard<std::mutex> lock(one);
+    PrepareFrontEnd();
+    const auto fault = ShaderCompilerFault(g_NextFault.exchange(int(ShaderCompilerFault::None)));
+    const int limitMs = g_TimeLimitMs.load() > 0 ? g_TimeLimitMs.load() : kDefaultTimeLimitMs;
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        failure = std::string("could not start: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        failure = std::string("could not start: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        RunChild(fds[1], compiled, name, entryPoint, stage, fault);
+    }
+    ::close(fds[1]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    bool timedOut = false, complete = false;
+    std::vector<uint8_t> body;
+    uint32_t header[2] = {};
+    if (ReadExactly(fds[0], reinterpret_cast<uint8_t*>(header), sizeof header, deadline, timedOut)
+        && header[0] == kAnswerMagic && header[1] <= kMaxAnswerBytes) {
+        body.resize(header[1]);
+        complete = ReadExactly(fds[0], body.data(), body.size(), deadline, timedOut)
+            && EndsHere(fds[0], deadline, timedOut);
+    }
+    ::close(fds[0]);
+    // Without a whole answer there is nothing more to wait for: a child still running is ended.
+    if (!complete)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    pid_t waited;
+    do
+        waited = ::waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (timedOut) {
+        failure = "no answer within " + Duration(limitMs);
+        return false;
+    }
+    if (waited == pid && WIFSIGNALED(status) && (complete || WTERMSIG(status) != SIGKILL)) {
+        failure = "signal " + std::to_string(WTERMSIG(status));
+        return false;
+    }
+    if (waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        failure = "exit status " + std::to_string(WEXITSTATUS(status));
+        return false;
+    }
+    if (!complete || !DecodeAnswer(body, result)) {
+        failure = "damaged answer";
+        return false;
+    }
+    return true;
+}
+
 HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entryPoint, LPCSTR profile,
                 ID3DXBuffer** code, ID3DXBuffer** errors)
 {
@@ -857,56 +1245,38 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
                                  + redeclared + "'\n");
         return E_FAIL;
     }
-    static const bool initialised = glslang::InitializeProcess();
-    (void)initialised;
 
-    glslang::TShader shader(stage);
-    const std::string compiled = WithoutEffectSyntax(source);
-    const char* text = compiled.c_str();
-    const int length = int(compiled.size());
-    const char* names[] = { name.c_str() };
-    shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint(entryPoint);
-    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
-    const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
-
-    std::string log;
-    bool ok = shader.parse(GetDefaultResources(), 100, false, messages);
-    log += shader.getInfoLog();
-    const DeclaredGlobals globals = ok ? ReadGlobals(shader.getIntermediate()) : DeclaredGlobals {};
-    glslang::TProgram program;
-    if (ok) {
-        program.addShader(&shader);
-        ok = program.link(messages) && program.mapIO();
-        log += program.getInfoLog();
+    // glslang runs in a child process: a crash or a hang of its own on a damaged file ends that process,
+    // and this one reports it as a failed compile.
+    FrontEndResult front;
+    std::string failure;
+    if (!FrontEndInChild(WithoutEffectSyntax(source), name, entryPoint, stage, front, failure)) {
+        if (errors)
+            *errors = TextBuffer(name + ": error: the shader compiler failed (" + failure + ")\n");
+        return E_FAIL;
     }
-    std::vector<uint32_t> spirv;
-    if (ok) {
-        spv::SpvBuildLogger logger;
-        glslang::SpvOptions options;
-        options.disableOptimizer = true;
-        glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
-        log += logger.getAllMessages();
-        ok = !spirv.empty();
-        if (ok)
-            AssignRegisters(spirv, globals);
-    }
-    if (!log.empty() && errors)
-        *errors = TextBuffer(log);
-    if (!ok)
+    if (front.ok)
+        AssignRegisters(front.spirv, front.globals);
+    if (!front.log.empty() && errors)
+        *errors = TextBuffer(front.log);
+    if (!front.ok)
         return E_FAIL;
     if (code)
-        *code = WordBuffer(Frame(std::move(spirv), pixel));
+        *code = WordBuffer(Frame(std::move(front.spirv), pixel));
     return S_OK;
 }
 
 } // namespace
+
+void FailNextShaderCompile(ShaderCompilerFault fault)
+{
+    g_NextFault = int(fault);
+}
+
+void SetShaderCompileTimeLimit(int milliseconds)
+{
+    g_TimeLimitMs = milliseconds;
+}
 
 HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO*, ID3DXInclude*, LPCSTR entryPoint,
                           LPCSTR profile, DWORD, ID3DXBuffer** code, ID3DXBuffer** errors, ID3DXConstantTable** table)
