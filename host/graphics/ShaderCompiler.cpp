@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1048,10 +1049,13 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 
 // The child: from fork to _exit it runs nothing but the front end. A crash is to end it by its signal,
 // without the crash handlers of the parent (a sanitizer's report or a fuzzer's finding), and without a
-// core file; a parent gone away is to end its write, not the process.
-[[noreturn]] void RunChild(int fd, const std::string& compiled, const std::string& name, LPCSTR entryPoint,
-                           EShLanguage stage, ShaderCompilerFault fault)
+// core file; a parent gone away is to end its write, not the process, and a parent that dies ends it.
+[[noreturn]] void RunChild(int fd, pid_t parent, const std::string& compiled, const std::string& name,
+                           LPCSTR entryPoint, EShLanguage stage, ShaderCompilerFault fault)
 {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(5);
     for (int sig : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS })
         ::signal(sig, SIG_DFL);
     ::signal(SIGPIPE, SIG_IGN);
@@ -1172,6 +1176,7 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
         failure = std::string("could not start: ") + std::strerror(errno);
         return false;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         failure = std::string("could not start: ") + std::strerror(errno);
@@ -1181,7 +1186,7 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
     }
     if (pid == 0) {
         ::close(fds[0]);
-        RunChild(fds[1], compiled, name, entryPoint, stage, fault);
+        RunChild(fds[1], parent, compiled, name, entryPoint, stage, fault);
     }
     ::close(fds[1]);
 

@@ -374,6 +374,36 @@ TEST(ShaderCompiler, AFailedChildEndsTheCompileWithItsReason)
     SetShaderCompileTimeLimit(0);
 }
 
+// A process that dies while its compile waits takes the compiler's child with it.
+TEST(ShaderCompiler, TheChildEndsWithItsParent)
+{
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        FailNextShaderCompile(ShaderCompilerFault::Hang);
+        CompileText(kShader, "PixelShader", "ps_2_0");
+        ::_exit(0);
+    }
+    // The compiler's child, once there is one.
+    const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    pid_t child = 0;
+    while (child == 0 && ::waitpid(parent, nullptr, WNOHANG) == 0) {
+        std::ifstream(children) >> child;
+        ::usleep(1000);
+    }
+    ASSERT_GT(child, 0);
+    ::kill(parent, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
+    // Gone, or a zombie left to whoever adopted it; a child still hanging fails the test by its time-out.
+    auto alive = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z" && state != "X";
+    };
+    while (alive())
+        ::usleep(1000);
+}
+
 // Signals arriving while a compile waits for its child interrupt the waiting calls; the compile goes on.
 TEST(ShaderCompiler, SignalsDuringACompileDoNotDisturbIt)
 {
