@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -1159,6 +1160,29 @@ bool EndsHere(int fd, std::chrono::steady_clock::time_point deadline, bool& time
     }
 }
 
+// The address sanitizer's runtime here does not hold its allocator's locks across fork: a child forked while
+// another thread is inside malloc may wait for that thread's lock forever. Built with it (the sanitizer
+// test builds), a process with threads of its own runs the front end in-process; the fuzz targets keep the
+// child, their one other thread (libFuzzer's memory watch) never allocating.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !__has_feature(coverage_sanitizer)
+#define TARVIK_FORK_NEEDS_ONE_THREAD 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define TARVIK_FORK_NEEDS_ONE_THREAD 1
+#endif
+
+bool ForkIsSafe()
+{
+#ifdef TARVIK_FORK_NEEDS_ONE_THREAD
+    std::error_code error;
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+    return !error && std::distance(tasks, std::filesystem::directory_iterator()) == 1;
+#else
+    return true;
+#endif
+}
+
 // Runs the front end in a child process and takes its answer. A child that cannot be started, crashes,
 // exits with a failure, hangs past the time limit or answers with damaged bytes gives false and the reason.
 bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage,
@@ -1169,6 +1193,10 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
     std::lock_guard<std::mutex> lock(one);
     PrepareFrontEnd();
     const auto fault = ShaderCompilerFault(g_NextFault.exchange(int(ShaderCompilerFault::None)));
+    if (fault == ShaderCompilerFault::None && !ForkIsSafe()) {
+        result = RunFrontEnd(compiled, name, entryPoint, stage);
+        return true;
+    }
     const int limitMs = g_TimeLimitMs.load() > 0 ? g_TimeLimitMs.load() : kDefaultTimeLimitMs;
 
     int fds[2];
