@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -915,15 +917,18 @@ void PrepareFrontEnd()
     (void)prepared;
 }
 
-// The child's answer on the pipe: a header of two words, kAnswerMagic and the byte length of the body, then
-// the body: the ok flag, the log, the SPIR-V words, the samplers and the constants, each list led by its
-// count and each text by its length. A length beyond kMaxAnswerBytes is taken for a damaged answer.
+// Messages between this process and the compiler process: a header of two words, a magic word and the
+// byte length of the body, then the body. A request's body: the fault to act out, the stage, the text, its
+// name and the entry point. An answer's body: the ok flag, the log, the SPIR-V words, the samplers and the
+// constants. Each list is led by its count and each text by its length; a length beyond kMaxMessageBytes
+// is taken for a damaged message.
+constexpr uint32_t kRequestMagic = 0x51435354u;
 constexpr uint32_t kAnswerMagic = 0x52435354u;
-constexpr uint32_t kMaxAnswerBytes = 64u << 20;
+constexpr uint32_t kMaxMessageBytes = 256u << 20;
 
-class AnswerWriter {
+class MessageWriter {
 public:
-    AnswerWriter() : m_Bytes(8) {}
+    explicit MessageWriter(uint32_t magic) : m_Magic(magic), m_Bytes(8) {}
     void Word(uint32_t w)
     {
         const size_t at = m_Bytes.size();
@@ -938,18 +943,19 @@ public:
     // The header put in front of the body.
     std::vector<uint8_t> Finish()
     {
-        const uint32_t header[2] = { kAnswerMagic, uint32_t(m_Bytes.size() - 8) };
+        const uint32_t header[2] = { m_Magic, uint32_t(m_Bytes.size() - 8) };
         std::memcpy(m_Bytes.data(), header, 8);
         return std::move(m_Bytes);
     }
 
 private:
+    uint32_t m_Magic;
     std::vector<uint8_t> m_Bytes; // the header's room, then the body
 };
 
 std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
 {
-    AnswerWriter w;
+    MessageWriter w(kAnswerMagic);
     w.Word(r.ok ? 1 : 0);
     w.Text(r.log);
     w.Word(uint32_t(r.spirv.size()));
@@ -969,9 +975,9 @@ std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
 }
 
 // Reads a body; every count is checked against the bytes that are left before anything is made of it.
-class AnswerReader {
+class MessageReader {
 public:
-    explicit AnswerReader(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
+    explicit MessageReader(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
     bool Word(uint32_t& w)
     {
         if (m_Bytes.size() - m_At < 4)
@@ -1000,7 +1006,7 @@ private:
 
 bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
 {
-    AnswerReader in(body);
+    MessageReader in(body);
     uint32_t ok = 0, n = 0;
     if (!in.Word(ok) || ok > 1 || !in.Text(r.log) || !in.Count(n, 4))
         return false;
@@ -1029,15 +1035,77 @@ bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
     return in.AtEnd();
 }
 
-// Faults that tests can ask of the next child (ShaderCompilerTesting.h), and its time limit.
+struct Request {
+    ShaderCompilerFault fault = ShaderCompilerFault::None;
+    EShLanguage stage = EShLangVertex;
+    std::string text, name, entryPoint;
+};
+
+std::vector<uint8_t> EncodeRequest(const Request& r)
+{
+    MessageWriter w(kRequestMagic);
+    w.Word(uint32_t(r.fault));
+    w.Word(uint32_t(r.stage));
+    w.Text(r.text);
+    w.Text(r.name);
+    w.Text(r.entryPoint);
+    return w.Finish();
+}
+
+bool DecodeRequest(const std::vector<uint8_t>& body, Request& r)
+{
+    MessageReader in(body);
+    uint32_t fault = 0, stage = 0;
+    if (!in.Word(fault) || !in.Word(stage) || !in.Text(r.text) || !in.Text(r.name) || !in.Text(r.entryPoint))
+        return false;
+    r.fault = ShaderCompilerFault(fault);
+    r.stage = EShLanguage(stage);
+    return in.AtEnd();
+}
+
+// Faults that tests can ask of the next compile (ShaderCompilerTesting.h), and the time limit.
 std::atomic<int> g_NextFault { int(ShaderCompilerFault::None) };
 std::atomic<int> g_TimeLimitMs { 0 };
 constexpr int kDefaultTimeLimitMs = 30000;
 
-bool WriteAll(int fd, const uint8_t* data, size_t size)
+using Deadline = std::chrono::steady_clock::time_point;
+
+std::string Duration(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
+}
+
+int MillisecondsLeft(Deadline deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::clamp<int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+// Waits until the socket can be read (or has ended), or written, before the deadline; false on a timeout,
+// which sets `timedOut`, or an error.
+bool Ready(int fd, short events, Deadline deadline, bool& timedOut)
+{
+    for (;;) {
+        pollfd p { fd, events, 0 };
+        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0) {
+            timedOut = true;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Reads exactly `size` bytes before the deadline.
+bool ReadExactly(int fd, uint8_t* data, size_t size, Deadline deadline, bool& timedOut)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        if (!Ready(fd, POLLIN, deadline, timedOut))
+            return false;
+        const ssize_t n = ::read(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -1048,11 +1116,39 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
-// The child: from fork to _exit it runs nothing but the front end. A crash is to end it by its signal,
-// without the crash handlers of the parent (a sanitizer's report or a fuzzer's finding), and without a
-// core file; a parent gone away is to end its write, not the process, and a parent that dies ends it.
-[[noreturn]] void RunChild(int fd, pid_t parent, const std::string& compiled, const std::string& name,
-                           LPCSTR entryPoint, EShLanguage stage, ShaderCompilerFault fault)
+// Sends all bytes before the deadline. A peer gone away is a failed send, never SIGPIPE.
+bool SendAll(int fd, const uint8_t* data, size_t size, Deadline deadline, bool& timedOut)
+{
+    while (size > 0) {
+        if (!Ready(fd, POLLOUT, deadline, timedOut))
+            return false;
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// One message: its header checked, then its body.
+bool ReadMessage(int fd, uint32_t magic, std::vector<uint8_t>& body, Deadline deadline, bool& timedOut)
+{
+    uint32_t header[2] = {};
+    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(header), sizeof header, deadline, timedOut) || header[0] != magic
+        || header[1] > kMaxMessageBytes)
+        return false;
+    body.resize(header[1]);
+    return ReadExactly(fd, body.data(), body.size(), deadline, timedOut);
+}
+
+// The compiler process: it runs nothing but the front end, one request after another, until this process
+// closes its end. A crash is to end it by its signal, without the crash handlers it was forked with (a
+// sanitizer's report or a fuzzer's finding), and without a core file; the death of the thread that made it
+// ends it as well.
+[[noreturn]] void ServeCompiles(int fd, pid_t parent)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -1068,95 +1164,50 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     if (&__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(nullptr);
 
-    std::vector<uint8_t> answer;
-    switch (fault) {
-    case ShaderCompilerFault::Crash:
-        ::raise(SIGSEGV);
-        ::_exit(1);
-    case ShaderCompilerFault::Exit:
-        ::_exit(3);
-    case ShaderCompilerFault::Hang:
-        for (;;)
-            ::pause();
-    case ShaderCompilerFault::ShortAnswer:
-        answer = EncodeAnswer({});
-        answer.resize(answer.size() - 2);
-        break;
-    case ShaderCompilerFault::OversizedAnswer:
-        answer = { 0x54, 0x53, 0x43, 0x52, 0xF0, 0xFF, 0xFF, 0xFF };
-        break;
-    case ShaderCompilerFault::GarbledAnswer: // a log longer than the body
-        answer = EncodeAnswer({});
-        answer[12] = 0xFF;
-        break;
-    case ShaderCompilerFault::None:
-        try {
-            answer = EncodeAnswer(RunFrontEnd(compiled, name, entryPoint, stage));
-        } catch (...) {
-            ::_exit(2);
-        }
-        break;
-    }
-    ::_exit(WriteAll(fd, answer.data(), answer.size()) ? 0 : 4);
-}
-
-std::string Duration(int milliseconds)
-{
-    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
-}
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::max<int64_t>(0, left.count()));
-}
-
-// Waits until the pipe has something to read (or its end) before the deadline; false on a timeout, which
-// sets `timedOut`, or an error.
-bool Readable(int fd, std::chrono::steady_clock::time_point deadline, bool& timedOut)
-{
+    const Deadline never = std::chrono::steady_clock::time_point::max();
     for (;;) {
-        pollfd p { fd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
-        if (ready > 0)
-            return true;
-        if (ready == 0) {
-            timedOut = true;
-            return false;
+        std::vector<uint8_t> body;
+        Request request;
+        bool timedOut = false;
+        if (!ReadMessage(fd, kRequestMagic, body, never, timedOut) || !DecodeRequest(body, request))
+            ::_exit(0); // this process's end closed
+        std::vector<uint8_t> answer;
+        bool last = false; // a damaged answer is the process's last
+        switch (request.fault) {
+        case ShaderCompilerFault::Crash:
+            ::raise(SIGSEGV);
+            ::_exit(1);
+        case ShaderCompilerFault::Exit:
+            ::_exit(3);
+        case ShaderCompilerFault::Hang:
+            for (;;)
+                ::pause();
+        case ShaderCompilerFault::ShortAnswer:
+            answer = EncodeAnswer({});
+            answer.resize(answer.size() - 2);
+            last = true;
+            break;
+        case ShaderCompilerFault::OversizedAnswer:
+            answer = { 0x54, 0x53, 0x43, 0x52, 0xF0, 0xFF, 0xFF, 0xFF };
+            last = true;
+            break;
+        case ShaderCompilerFault::GarbledAnswer: // a log longer than the body
+            answer = EncodeAnswer({});
+            answer[12] = 0xFF;
+            last = true;
+            break;
+        default:
+            try {
+                answer = EncodeAnswer(RunFrontEnd(request.text, request.name, request.entryPoint.c_str(), request.stage));
+            } catch (...) {
+                ::_exit(2);
+            }
+            break;
         }
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// Reads exactly `size` bytes before the deadline.
-bool ReadExactly(int fd, uint8_t* data, size_t size, std::chrono::steady_clock::time_point deadline, bool& timedOut)
-{
-    while (size > 0) {
-        if (!Readable(fd, deadline, timedOut))
-            return false;
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// True when the pipe ends here, before the deadline, with no byte more.
-bool EndsHere(int fd, std::chrono::steady_clock::time_point deadline, bool& timedOut)
-{
-    for (;;) {
-        if (!Readable(fd, deadline, timedOut))
-            return false;
-        uint8_t extra;
-        const ssize_t n = ::read(fd, &extra, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 0;
+        if (!SendAll(fd, answer.data(), answer.size(), never, timedOut))
+            ::_exit(4);
+        if (last)
+            ::_exit(0);
     }
 }
 
@@ -1183,24 +1234,29 @@ bool ForkIsSafe()
 #endif
 }
 
-// Runs the front end in a child process and takes its answer. A child that cannot be started, crashes,
-// exits with a failure, hangs past the time limit or answers with damaged bytes gives false and the reason.
-bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage,
-                     FrontEndResult& result, std::string& failure)
-{
-    // One compile at a time: the child is a copy of this thread alone, which must hold no lock of glslang's.
-    static std::mutex one;
-    std::lock_guard<std::mutex> lock(one);
-    PrepareFrontEnd();
-    const auto fault = ShaderCompilerFault(g_NextFault.exchange(int(ShaderCompilerFault::None)));
-    if (fault == ShaderCompilerFault::None && !ForkIsSafe()) {
-        result = RunFrontEnd(compiled, name, entryPoint, stage);
-        return true;
+// The compiler process of this process, made at the first compile that needs one; after a failure it is
+// gone and the next compile makes another. A forked copy of this process forgets the one it inherited; at
+// exit the process is ended and waited for.
+struct CompilerProcess {
+    pid_t owner = 0;
+    pid_t pid = -1;
+    int fd = -1;
+    ~CompilerProcess()
+    {
+        if (owner != ::getpid() || pid < 0)
+            return;
+        ::close(fd);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
-    const int limitMs = g_TimeLimitMs.load() > 0 ? g_TimeLimitMs.load() : kDefaultTimeLimitMs;
+};
+CompilerProcess g_Compiler;
 
+bool StartCompilerProcess(std::string& failure)
+{
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         failure = std::string("could not start: ") + std::strerror(errno);
         return false;
     }
@@ -1214,46 +1270,85 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
     }
     if (pid == 0) {
         ::close(fds[0]);
-        RunChild(fds[1], parent, compiled, name, entryPoint, stage, fault);
+        ServeCompiles(fds[1], parent);
     }
     ::close(fds[1]);
+    g_Compiler.pid = pid;
+    g_Compiler.fd = fds[0];
+    return true;
+}
+
+// Ends the compiler process, unless it has ended by itself, and gives how it ended (-1 when unknown);
+// `killed` tells that it was ended here.
+int EndCompilerProcess(bool& killed)
+{
+    ::close(g_Compiler.fd);
+    int status = 0;
+    pid_t waited = ::waitpid(g_Compiler.pid, &status, WNOHANG);
+    killed = waited == 0;
+    if (killed) {
+        ::kill(g_Compiler.pid, SIGKILL);
+        do
+            waited = ::waitpid(g_Compiler.pid, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    g_Compiler.pid = -1;
+    g_Compiler.fd = -1;
+    return waited > 0 ? status : -1;
+}
+
+// Runs the front end in the compiler process and takes its answer. A process that cannot be started,
+// crashes, exits, hangs past the time limit or answers with damaged bytes gives false and the reason.
+bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage,
+                     FrontEndResult& result, std::string& failure)
+{
+    // One compile at a time: the compiler process is a copy of this thread alone, which must hold no lock
+    // of glslang's.
+    static std::mutex one;
+    std::lock_guard<std::mutex> lock(one);
+    PrepareFrontEnd();
+    const auto fault = ShaderCompilerFault(g_NextFault.exchange(int(ShaderCompilerFault::None)));
+    if (fault == ShaderCompilerFault::None && !ForkIsSafe()) {
+        result = RunFrontEnd(compiled, name, entryPoint, stage);
+        return true;
+    }
+    const int limitMs = g_TimeLimitMs.load() > 0 ? g_TimeLimitMs.load() : kDefaultTimeLimitMs;
+
+    if (g_Compiler.owner != ::getpid()) {
+        if (g_Compiler.pid > 0)
+            ::close(g_Compiler.fd);
+        g_Compiler.owner = ::getpid();
+        g_Compiler.pid = -1;
+        g_Compiler.fd = -1;
+    }
+    // A process that has ended between compiles (the thread that made it gone) is replaced.
+    if (g_Compiler.pid > 0 && ::waitpid(g_Compiler.pid, nullptr, WNOHANG) != 0) {
+        ::close(g_Compiler.fd);
+        g_Compiler.pid = -1;
+        g_Compiler.fd = -1;
+    }
+    if (g_Compiler.pid < 0 && !StartCompilerProcess(failure))
+        return false;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    bool timedOut = false, complete = false;
+    bool timedOut = false;
+    const std::vector<uint8_t> request = EncodeRequest({ fault, stage, compiled, name, entryPoint });
     std::vector<uint8_t> body;
-    uint32_t header[2] = {};
-    if (ReadExactly(fds[0], reinterpret_cast<uint8_t*>(header), sizeof header, deadline, timedOut)
-        && header[0] == kAnswerMagic && header[1] <= kMaxAnswerBytes) {
-        body.resize(header[1]);
-        complete = ReadExactly(fds[0], body.data(), body.size(), deadline, timedOut)
-            && EndsHere(fds[0], deadline, timedOut);
-    }
-    ::close(fds[0]);
-    // Without a whole answer there is nothing more to wait for: a child still running is ended.
-    if (!complete)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    pid_t waited;
-    do
-        waited = ::waitpid(pid, &status, 0);
-    while (waited < 0 && errno == EINTR);
-    if (timedOut) {
+    if (SendAll(g_Compiler.fd, request.data(), request.size(), deadline, timedOut)
+        && ReadMessage(g_Compiler.fd, kAnswerMagic, body, deadline, timedOut) && DecodeAnswer(body, result))
+        return true;
+
+    bool killed = false;
+    const int status = EndCompilerProcess(killed);
+    if (timedOut)
         failure = "no answer within " + Duration(limitMs);
-        return false;
-    }
-    if (waited == pid && WIFSIGNALED(status) && (complete || WTERMSIG(status) != SIGKILL)) {
+    else if (status >= 0 && WIFSIGNALED(status) && !(killed && WTERMSIG(status) == SIGKILL))
         failure = "signal " + std::to_string(WTERMSIG(status));
-        return false;
-    }
-    if (waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         failure = "exit status " + std::to_string(WEXITSTATUS(status));
-        return false;
-    }
-    if (!complete || !DecodeAnswer(body, result)) {
+    else
         failure = "damaged answer";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entryPoint, LPCSTR profile,

@@ -339,16 +339,16 @@ TEST(ShaderCompiler, AFrontEndCrashIsAFailedCompileWithAMessage)
               dir.File("Broken.txt") + ": error: the shader compiler failed (signal 11)\n");
     errors->Release();
     EXPECT_EQ(CompileText(kShader, "VertexShader", "vs_2_0").code, before.code);
-    EXPECT_TRUE(NoChildLeft());
 }
 
-// Every way the compiler's child process can fail ends the compile with its reason; none leaves a child or
-// an open pipe behind, and the next compile gives what it gave before.
+// Every way the compiler's process can fail ends the compile with its reason and the process, which is
+// waited for; the next compile has a new one, gives what the old one gave, and no socket is left over.
 TEST(ShaderCompiler, AFailedChildEndsTheCompileWithItsReason)
 {
     const Result before = CompileText(kShader, "PixelShader", "ps_2_0");
     ASSERT_EQ(before.hr, S_OK) << before.messages;
     const size_t files = OpenFileCount();
+    EXPECT_FALSE(NoChildLeft()); // the compiler's process, kept for the next compile
     SetShaderCompileTimeLimit(300);
     const std::pair<ShaderCompilerFault, const char*> cases[] = {
         { ShaderCompilerFault::Crash, "signal 11" },
@@ -366,15 +366,15 @@ TEST(ShaderCompiler, AFailedChildEndsTheCompileWithItsReason)
         EXPECT_EQ(r.messages, std::string("memory: error: the shader compiler failed (") + reason + ")\n");
         EXPECT_TRUE(r.code.empty());
         EXPECT_TRUE(NoChildLeft());
-        EXPECT_EQ(OpenFileCount(), files);
         const Result after = CompileText(kShader, "PixelShader", "ps_2_0");
         EXPECT_EQ(after.hr, S_OK);
         EXPECT_EQ(after.code, before.code);
+        EXPECT_EQ(OpenFileCount(), files);
     }
     SetShaderCompileTimeLimit(0);
 }
 
-// A process that dies while its compile waits takes the compiler's child with it.
+// A process that dies while its compile waits takes the compiler's process with it.
 TEST(ShaderCompiler, TheChildEndsWithItsParent)
 {
     const pid_t parent = ::fork();
@@ -384,7 +384,7 @@ TEST(ShaderCompiler, TheChildEndsWithItsParent)
         CompileText(kShader, "PixelShader", "ps_2_0");
         ::_exit(0);
     }
-    // The compiler's child, once there is one.
+    // The compiler's process, once there is one.
     const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
     pid_t child = 0;
     while (child == 0 && ::waitpid(parent, nullptr, WNOHANG) == 0) {
@@ -427,7 +427,6 @@ TEST(ShaderCompiler, SignalsDuringACompileDoNotDisturbIt)
     const itimerval off {};
     setitimer(ITIMER_REAL, &off, nullptr);
     sigaction(SIGALRM, &previous, nullptr);
-    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST(ShaderCompiler, FromFileAcceptsBackslashesAndReportsMissingFiles)
