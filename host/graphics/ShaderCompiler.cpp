@@ -920,11 +920,12 @@ void PrepareFrontEnd()
 // Messages between this process and the compiler process: a header of two words, a magic word and the
 // byte length of the body, then the body. A request's body: the fault to act out, the stage, the text, its
 // name and the entry point. An answer's body: the ok flag, the log, the SPIR-V words, the samplers and the
-// constants. Each list is led by its count and each text by its length; a length beyond kMaxMessageBytes
-// is taken for a damaged message.
+// constants. Each list is led by its count and each text by its length; a body longer than the kind's
+// maximum is taken for a damaged message.
 constexpr uint32_t kRequestMagic = 0x51435354u;
 constexpr uint32_t kAnswerMagic = 0x52435354u;
-constexpr uint32_t kMaxMessageBytes = 256u << 20;
+constexpr uint32_t kMaxRequestBytes = 256u << 20;
+constexpr uint32_t kMaxAnswerBytes = 64u << 20;
 
 class MessageWriter {
 public:
@@ -1134,11 +1135,12 @@ bool SendAll(int fd, const uint8_t* data, size_t size, Deadline deadline, bool& 
 }
 
 // One message: its header checked, then its body.
-bool ReadMessage(int fd, uint32_t magic, std::vector<uint8_t>& body, Deadline deadline, bool& timedOut)
+bool ReadMessage(int fd, uint32_t magic, uint32_t maxBytes, std::vector<uint8_t>& body, Deadline deadline,
+                 bool& timedOut)
 {
     uint32_t header[2] = {};
     if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(header), sizeof header, deadline, timedOut) || header[0] != magic
-        || header[1] > kMaxMessageBytes)
+        || header[1] > maxBytes)
         return false;
     body.resize(header[1]);
     return ReadExactly(fd, body.data(), body.size(), deadline, timedOut);
@@ -1169,7 +1171,7 @@ bool ReadMessage(int fd, uint32_t magic, std::vector<uint8_t>& body, Deadline de
         std::vector<uint8_t> body;
         Request request;
         bool timedOut = false;
-        if (!ReadMessage(fd, kRequestMagic, body, never, timedOut) || !DecodeRequest(body, request))
+        if (!ReadMessage(fd, kRequestMagic, kMaxRequestBytes, body, never, timedOut) || !DecodeRequest(body, request))
             ::_exit(0); // this process's end closed
         std::vector<uint8_t> answer;
         bool last = false; // a damaged answer is the process's last
@@ -1335,7 +1337,7 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
     const std::vector<uint8_t> request = EncodeRequest({ fault, stage, compiled, name, entryPoint });
     std::vector<uint8_t> body;
     if (SendAll(g_Compiler.fd, request.data(), request.size(), deadline, timedOut)
-        && ReadMessage(g_Compiler.fd, kAnswerMagic, body, deadline, timedOut) && DecodeAnswer(body, result))
+        && ReadMessage(g_Compiler.fd, kAnswerMagic, kMaxAnswerBytes, body, deadline, timedOut) && DecodeAnswer(body, result))
         return true;
 
     bool killed = false;
