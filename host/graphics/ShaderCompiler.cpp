@@ -1038,6 +1038,7 @@ bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
 
 struct Request {
     ShaderCompilerFault fault = ShaderCompilerFault::None;
+    int idleMs = 0; // how long to wait for the next request
     EShLanguage stage = EShLangVertex;
     std::string text, name, entryPoint;
 };
@@ -1046,6 +1047,7 @@ std::vector<uint8_t> EncodeRequest(const Request& r)
 {
     MessageWriter w(kRequestMagic);
     w.Word(uint32_t(r.fault));
+    w.Word(uint32_t(r.idleMs));
     w.Word(uint32_t(r.stage));
     w.Text(r.text);
     w.Text(r.name);
@@ -1056,10 +1058,11 @@ std::vector<uint8_t> EncodeRequest(const Request& r)
 bool DecodeRequest(const std::vector<uint8_t>& body, Request& r)
 {
     MessageReader in(body);
-    uint32_t fault = 0, stage = 0;
-    if (!in.Word(fault) || !in.Word(stage) || !in.Text(r.text) || !in.Text(r.name) || !in.Text(r.entryPoint))
+    uint32_t fault = 0, idleMs = 0, stage = 0;
+    if (!in.Word(fault) || !in.Word(idleMs) || !in.Word(stage) || !in.Text(r.text) || !in.Text(r.name) || !in.Text(r.entryPoint))
         return false;
     r.fault = ShaderCompilerFault(fault);
+    r.idleMs = int(std::min<uint32_t>(idleMs, std::numeric_limits<int>::max()));
     r.stage = EShLanguage(stage);
     return in.AtEnd();
 }
@@ -1146,8 +1149,15 @@ bool ReadMessage(int fd, uint32_t magic, uint32_t maxBytes, std::vector<uint8_t>
     return ReadExactly(fd, body.data(), body.size(), deadline, timedOut);
 }
 
+// How long the compiler process waits for a request before it ends (which is its exit status then): the
+// pages this process changes after the fork stay with it as long as it lives, so it lives no longer than
+// a burst of compiles needs.
+constexpr int kDefaultIdleMs = 10000;
+constexpr int kIdleExit = 6;
+std::atomic<int> g_IdleMs { 0 };
+
 // The compiler process: it runs nothing but the front end, one request after another, until this process
-// closes its end. A crash is to end it by its signal, without the crash handlers it was forked with (a
+// closes its end or no request comes for a while. A crash is to end it by its signal, without the crash handlers it was forked with (a
 // sanitizer's report or a fuzzer's finding), and without a core file; the death of the thread that made it
 // ends it as well.
 [[noreturn]] void ServeCompiles(int fd, pid_t parent)
@@ -1167,12 +1177,16 @@ bool ReadMessage(int fd, uint32_t magic, uint32_t maxBytes, std::vector<uint8_t>
         __sanitizer_set_death_callback(nullptr);
 
     const Deadline never = std::chrono::steady_clock::time_point::max();
+    int idleMs = kDefaultIdleMs;
     for (;;) {
         std::vector<uint8_t> body;
         Request request;
         bool timedOut = false;
+        if (!Ready(fd, POLLIN, std::chrono::steady_clock::now() + std::chrono::milliseconds(idleMs), timedOut))
+            ::_exit(kIdleExit);
         if (!ReadMessage(fd, kRequestMagic, kMaxRequestBytes, body, never, timedOut) || !DecodeRequest(body, request))
             ::_exit(0); // this process's end closed
+        idleMs = request.idleMs;
         std::vector<uint8_t> answer;
         bool last = false; // a damaged answer is the process's last
         switch (request.fault) {
@@ -1323,34 +1337,41 @@ bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCST
         g_Compiler.pid = -1;
         g_Compiler.fd = -1;
     }
-    // A process that has ended between compiles (the thread that made it gone) is replaced.
-    if (g_Compiler.pid > 0 && ::waitpid(g_Compiler.pid, nullptr, WNOHANG) != 0) {
-        ::close(g_Compiler.fd);
-        g_Compiler.pid = -1;
-        g_Compiler.fd = -1;
-    }
-    if (g_Compiler.pid < 0 && !StartCompilerProcess(failure))
+    // A process that has ended since the last compile (idle, or the thread that made it gone) is replaced;
+    // so is one that ended idle just as this request came.
+    for (int attempt = 0;; ++attempt) {
+        if (g_Compiler.pid > 0 && ::waitpid(g_Compiler.pid, nullptr, WNOHANG) != 0) {
+            ::close(g_Compiler.fd);
+            g_Compiler.pid = -1;
+            g_Compiler.fd = -1;
+        }
+        if (g_Compiler.pid < 0 && !StartCompilerProcess(failure))
+            return false;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        bool timedOut = false;
+        const int idleMs = g_IdleMs.load() > 0 ? g_IdleMs.load() : kDefaultIdleMs;
+        const std::vector<uint8_t> request = EncodeRequest({ fault, idleMs, stage, compiled, name, entryPoint });
+        std::vector<uint8_t> body;
+        if (SendAll(g_Compiler.fd, request.data(), request.size(), deadline, timedOut)
+            && ReadMessage(g_Compiler.fd, kAnswerMagic, kMaxAnswerBytes, body, deadline, timedOut)
+            && DecodeAnswer(body, result))
+            return true;
+
+        bool killed = false;
+        const int status = EndCompilerProcess(killed);
+        if (timedOut)
+            failure = "no answer within " + Duration(limitMs);
+        else if (status >= 0 && WIFSIGNALED(status) && !(killed && WTERMSIG(status) == SIGKILL))
+            failure = "signal " + std::to_string(WTERMSIG(status));
+        else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == kIdleExit && attempt == 0)
+            continue;
+        else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            failure = "exit status " + std::to_string(WEXITSTATUS(status));
+        else
+            failure = "damaged answer";
         return false;
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    bool timedOut = false;
-    const std::vector<uint8_t> request = EncodeRequest({ fault, stage, compiled, name, entryPoint });
-    std::vector<uint8_t> body;
-    if (SendAll(g_Compiler.fd, request.data(), request.size(), deadline, timedOut)
-        && ReadMessage(g_Compiler.fd, kAnswerMagic, kMaxAnswerBytes, body, deadline, timedOut) && DecodeAnswer(body, result))
-        return true;
-
-    bool killed = false;
-    const int status = EndCompilerProcess(killed);
-    if (timedOut)
-        failure = "no answer within " + Duration(limitMs);
-    else if (status >= 0 && WIFSIGNALED(status) && !(killed && WTERMSIG(status) == SIGKILL))
-        failure = "signal " + std::to_string(WTERMSIG(status));
-    else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        failure = "exit status " + std::to_string(WEXITSTATUS(status));
-    else
-        failure = "damaged answer";
-    return false;
+    }
 }
 
 HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entryPoint, LPCSTR profile,
@@ -1406,6 +1427,11 @@ void FailNextShaderCompile(ShaderCompilerFault fault)
 void SetShaderCompileTimeLimit(int milliseconds)
 {
     g_TimeLimitMs = milliseconds;
+}
+
+void SetShaderCompilerIdleLimit(int milliseconds)
+{
+    g_IdleMs = milliseconds;
 }
 
 HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO*, ID3DXInclude*, LPCSTR entryPoint,

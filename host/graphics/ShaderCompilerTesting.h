@@ -1,5 +1,5 @@
-// Hooks for tests of the HLSL compiler: faults of the child process that runs the compiler's front end, and
-// how long a compile waits for that child.
+// Hooks for tests of the HLSL compiler: faults of the child process that runs the compiler's front end, how
+// long a compile waits for that child, and how long the child waits for the next compile.
 #pragma once
 
 namespace host {
@@ -19,5 +19,9 @@ void FailNextShaderCompile(ShaderCompilerFault fault);
 
 // How long a compile waits for its child's answer before it kills the child (30 s; 0 restores that).
 void SetShaderCompileTimeLimit(int milliseconds);
+
+// How long the child waits for another compile before it ends (10 s; 0 restores that), from the next
+// compile on.
+void SetShaderCompilerIdleLimit(int milliseconds);
 
 } // namespace host

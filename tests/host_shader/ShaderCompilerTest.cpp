@@ -374,6 +374,21 @@ TEST(ShaderCompiler, AFailedChildEndsTheCompileWithItsReason)
     SetShaderCompileTimeLimit(0);
 }
 
+// The compiler's process ends when no compile comes for a while; the next compile has a new one.
+TEST(ShaderCompiler, AnIdleCompilerProcessEndsAndTheNextCompileStartsAnother)
+{
+    SetShaderCompilerIdleLimit(20);
+    const Result first = CompileText(kShader, "VertexShader", "vs_2_0");
+    ASSERT_EQ(first.hr, S_OK);
+    int status = 0;
+    ASSERT_GT(::waitpid(-1, &status, 0), 0); // the process, ended by itself
+    EXPECT_TRUE(WIFEXITED(status));
+    const Result second = CompileText(kShader, "VertexShader", "vs_2_0");
+    EXPECT_EQ(second.hr, S_OK) << second.messages;
+    EXPECT_EQ(second.code, first.code);
+    SetShaderCompilerIdleLimit(0);
+}
+
 // A process that dies while its compile waits takes the compiler's process with it.
 TEST(ShaderCompiler, TheChildEndsWithItsParent)
 {
