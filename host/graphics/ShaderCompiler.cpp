@@ -1,6 +1,7 @@
 // HLSL compiled at run time: glslang's HLSL front end turns the text into SPIR-V, which is framed with its
 // semantic table in the compiled-code container. Any message of the compiler, warnings included, is handed
-// back in the error buffer.
+// back in the error buffer. glslang runs in a process of its own, forked from this one and kept for the
+// compiles that follow, so that its crashes and hangs on a damaged file end in a failed compile.
 #include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
