@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "Generator.h"
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 namespace content {
 

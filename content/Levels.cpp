@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "FileStream.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
 #include "Generator.h"
-#include "LevelFile.h"
-#include "Serializer.h"
-#include "Shape.h"
+#include "level/LevelFile.h"
+#include "level/Shape.h"
 
 namespace content {
 

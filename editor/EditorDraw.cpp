@@ -1,11 +1,11 @@
 // The editor's picture: the level under edit as a schematic in the plane z = 0 (start cross, bounds,
 // shapes as coloured lines, objects as small textured triangles, props as their meshes), then the menus
 // and the cursor.
-#include "LevelEditor.h"
+#include "editor/LevelEditor.h"
 
 #include <iterator>
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace host;
 

@@ -12,13 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "FileStream.h"
-#include "GuiListBox.h"
-#include "LevelEditor.h"
-#include "LevelFile.h"
-#include "Paths.h"
-#include "Serializer.h"
-#include "core/Files.h"
+#include "editor/LevelEditor.h"
+#include "foundation/FileStream.h"
+#include "foundation/Paths.h"
+#include "foundation/Serializer.h"
+#include "gui/GuiListBox.h"
+#include "host/core/Files.h"
+#include "level/LevelFile.h"
 
 namespace {
 

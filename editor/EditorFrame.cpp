@@ -2,8 +2,8 @@
 // picture. Also the end of an outline and the removal of a shape.
 #include <cmath>
 
-#include "GuiListBox.h"
-#include "LevelEditor.h"
+#include "editor/LevelEditor.h"
+#include "gui/GuiListBox.h"
 
 namespace {
 

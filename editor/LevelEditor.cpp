@@ -1,12 +1,12 @@
 // The editor object: construction, the menu tree, the command handler and the small operations.
-#include "LevelEditor.h"
+#include "editor/LevelEditor.h"
 
 #include <cfloat>
 
-#include "Game.h"
-#include "GuiContainer.h"
-#include "GuiListBox.h"
-#include "Strings.h"
+#include "foundation/Strings.h"
+#include "game/Game.h"
+#include "gui/GuiContainer.h"
+#include "gui/GuiListBox.h"
 
 using namespace host;
 

@@ -4,20 +4,20 @@
 #pragma once
 #include <cstdint>
 
-#include "Cursor.h"
-#include "D3DManager.h"
-#include "DynamicVertexBuffer.h"
-#include "GuiElement.h"
-#include "GuiManager.h"
-#include "Keyboard.h"
-#include "LevelObject.h"
-#include "MathTypes.h"
-#include "PropLibrary.h"
-#include "RenderQueue.h"
-#include "ShaderHandle.h"
-#include "Shape.h"
-#include "Texture.h"
-#include "UtlVector.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlVector.h"
+#include "game/Cursor.h"
+#include "gui/GuiElement.h"
+#include "gui/GuiManager.h"
+#include "level/LevelObject.h"
+#include "level/Shape.h"
+#include "platform/Keyboard.h"
+#include "render/D3DManager.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/PropLibrary.h"
+#include "render/RenderQueue.h"
+#include "render/ShaderHandle.h"
+#include "render/Texture.h"
 
 class CGame;
 class CGuiWindow;

@@ -1,11 +1,11 @@
-#include "FileArchive.h"
+#include "foundation/FileArchive.h"
 
 #include <cstring>
 #include <memory>
 
-#include "Assert.h"
-#include "Strings.h"
-#include "core/Files.h"
+#include "foundation/Assert.h"
+#include "foundation/Strings.h"
+#include "host/core/Files.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "FileStream.h"
+#include "foundation/FileStream.h"
 
 #include <cstring>
 
-#include "Paths.h"
-#include "core/Files.h"
+#include "foundation/Paths.h"
+#include "host/core/Files.h"
 
 namespace {
 

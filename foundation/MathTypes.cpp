@@ -1,4 +1,4 @@
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include "foundation/Paths.h"
 
 #include <cctype>
 #include <vector>

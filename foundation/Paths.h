@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 enum class PathRule {
     // The name must narrow without loss (every unit below 0x100, or a sign-extended byte 0xFF80-0xFFFF).

@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "foundation/Random.h"
 
 namespace {
 uint32_t g_RandomState = 1;

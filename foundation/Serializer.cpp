@@ -1,9 +1,9 @@
-#include "Serializer.h"
+#include "foundation/Serializer.h"
 
 #include <cstring>
 
-#include "Paths.h"
-#include "Strings.h"
+#include "foundation/Paths.h"
+#include "foundation/Strings.h"
 
 uint32_t CSerializer::ReadBytes(void* buffer, uint32_t n)
 {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "FileStream.h"
-#include "MathTypes.h"
+#include "foundation/FileStream.h"
+#include "foundation/MathTypes.h"
 
 class CSerializer {
 public:

@@ -1,4 +1,4 @@
-#include "Strings.h"
+#include "foundation/Strings.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 uint32_t WideLength(const char16_t* s); // units including the terminator
 char16_t* WideDuplicate(const char16_t* s);

@@ -1,6 +1,6 @@
-#include "Timer.h"
+#include "foundation/Timer.h"
 
-#include "core/Clock.h"
+#include "host/core/Clock.h"
 
 namespace {
 constexpr float kMillisecond = 0.001f;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 template <class T>
 class UtlMemory {

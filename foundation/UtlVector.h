@@ -5,8 +5,8 @@
 #include <new>
 #include <type_traits>
 
-#include "MathTypes.h"
-#include "UtlMemory.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlMemory.h"
 
 template <class T>
 class UtlVector : public UtlMemory<T> {

@@ -2,7 +2,7 @@
 // animations chosen and run over a few frames, and drawn.
 #include "FuzzSupport.h"
 
-#include "AnimatedMesh.h"
+#include "render/AnimatedMesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // compiled pixel shader) looked up and created; a loaded intro is started and run for a few frames.
 #include "FuzzSupport.h"
 
-#include "Opening.h"
+#include "game/Opening.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

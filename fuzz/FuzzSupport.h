@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
-#include "D3DManager.h"
-#include "MathTypes.h"
-#include "graphics/Recording.h"
+#include "foundation/MathTypes.h"
+#include "host/graphics/recording/Recording.h"
+#include "render/D3DManager.h"
 
 namespace fuzzsupport {
 

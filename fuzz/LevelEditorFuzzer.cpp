@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "LevelEditor.h"
-#include "PropLibrary.h"
-#include "Texture.h"
+#include "editor/LevelEditor.h"
+#include "render/PropLibrary.h"
+#include "render/Texture.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 
 #include "FuzzSupport.h"
 
-#include "Cursor.h"
-#include "Keyboard.h"
-#include "MediaPlayer.h"
-#include "PropLibrary.h"
-#include "sound/Com.h"
+#include "game/Cursor.h"
+#include "host/sound/Com.h"
+#include "platform/Keyboard.h"
+#include "platform/MediaPlayer.h"
+#include "render/PropLibrary.h"
 // The list reader is the level's own; a harness of its own reaches it.
 #define private public
-#include "Level.h"
+#include "level/Level.h"
 #undef private
 
 namespace {

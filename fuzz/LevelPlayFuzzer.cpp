@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "Cursor.h"
-#include "Keyboard.h"
-#include "Level.h"
-#include "MediaPlayer.h"
-#include "PropLibrary.h"
-#include "sound/Com.h"
+#include "game/Cursor.h"
+#include "host/sound/Com.h"
+#include "level/Level.h"
+#include "platform/Keyboard.h"
+#include "platform/MediaPlayer.h"
+#include "render/PropLibrary.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "PropLibrary.h"
+#include "render/PropLibrary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

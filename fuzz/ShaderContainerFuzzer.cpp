@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ShaderHandle.h"
-#include "graphics/D3DX9.h"
-#include "graphics/ShaderContainer.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderContainer.h"
+#include "render/ShaderHandle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,9 +3,9 @@
 // front end runs in a child process of its own; what crashes there is a failed compile with a message.
 #include "FuzzSupport.h"
 
-#include "MessageBoxHook.h"
-#include "ShaderHandle.h"
-#include "graphics/ShaderCompilerTesting.h"
+#include "host/graphics/ShaderCompilerTesting.h"
+#include "render/MessageBoxHook.h"
+#include "render/ShaderHandle.h"
 
 namespace {
 int NoMessageBox(host::HWND, const char16_t*, const char16_t*, host::UINT) { return 1; }

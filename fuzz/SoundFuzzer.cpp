@@ -2,8 +2,8 @@
 // CMediaPlayer: the filter graph's RenderFile decodes it from a file, then it is played and stopped.
 #include "FuzzSupport.h"
 
-#include "MediaPlayer.h"
-#include "sound/Com.h"
+#include "host/sound/Com.h"
+#include "platform/MediaPlayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

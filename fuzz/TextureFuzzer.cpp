@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "FileArchive.h"
-#include "Texture.h"
+#include "foundation/FileArchive.h"
+#include "render/Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

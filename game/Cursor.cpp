@@ -1,6 +1,6 @@
-#include "Cursor.h"
+#include "game/Cursor.h"
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace host;
 

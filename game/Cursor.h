@@ -1,10 +1,10 @@
 // The one mouse cursor: the picture drawn at the mouse position (a sprite sheet) and the controller that
 // moves that position and holds the buttons and the wheel.
 #pragma once
-#include "CursorController.h"
-#include "D3DManager.h"
-#include "MathTypes.h"
-#include "Sprite.h"
+#include "foundation/MathTypes.h"
+#include "platform/CursorController.h"
+#include "render/D3DManager.h"
+#include "render/Sprite.h"
 
 class CCursor : public CSprite, public CCursorController {
 public:

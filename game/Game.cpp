@@ -1,8 +1,8 @@
-#include "Game.h"
+#include "game/Game.h"
 
-#include "graphics/D3DX9.h"
-#include "window/DirectInput.h"
-#include "window/Win32.h"
+#include "host/graphics/D3DX9.h"
+#include "host/window/DirectInput.h"
+#include "host/window/Win32.h"
 
 using namespace host;
 

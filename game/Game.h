@@ -4,18 +4,18 @@
 #pragma once
 #include <cstdint>
 
-#include "Cursor.h"
-#include "D3DManager.h"
-#include "Gui.h"
-#include "Keyboard.h"
-#include "Level.h"
-#include "LevelEditor.h"
-#include "MediaPlayer.h"
-#include "Mouse.h"
-#include "MouseManager.h"
-#include "PropLibrary.h"
-#include "Sprite.h"
-#include "Texture.h"
+#include "editor/LevelEditor.h"
+#include "game/Cursor.h"
+#include "gui/Gui.h"
+#include "level/Level.h"
+#include "platform/Keyboard.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Mouse.h"
+#include "platform/MouseManager.h"
+#include "render/D3DManager.h"
+#include "render/PropLibrary.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
 
 // The screen the game shows.
 enum ScreenState : int32_t {

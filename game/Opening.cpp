@@ -1,13 +1,13 @@
-#include "Opening.h"
+#include "game/Opening.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "DynamicVertexBuffer.h"
-#include "Random.h"
-#include "SafeRelease.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Random.h"
+#include "host/graphics/D3DX9.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/SafeRelease.h"
 
 using namespace host;
 

@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "Buffers.h"
-#include "D3DManager.h"
-#include "FileArchive.h"
-#include "MathTypes.h"
-#include "ShaderHandle.h"
-#include "Texture.h"
-#include "Timer.h"
-#include "UtlVector.h"
+#include "foundation/FileArchive.h"
+#include "foundation/MathTypes.h"
+#include "foundation/Timer.h"
+#include "foundation/UtlVector.h"
+#include "render/Buffers.h"
+#include "render/D3DManager.h"
+#include "render/ShaderHandle.h"
+#include "render/Texture.h"
 
 class COpening;
 

@@ -1,24 +1,24 @@
-#include "Program.h"
+#include "game/Program.h"
 
 #include <exception>
 #include <new>
 
-#include "D3DManager.h"
-#include "Game.h"
-#include "Keyboard.h"
-#include "MathTypes.h"
-#include "MessageBoxHook.h"
-#include "Mouse.h"
-#include "Opening.h"
-#include "Random.h"
-#include "SoundDevice.h"
-#include "Strings.h"
-#include "Window.h"
-#include "core/Clock.h"
-#include "graphics/gl/GLDevice.h"
-#include "sound/Com.h"
-#include "window/SdlWindow.h"
-#include "window/Win32.h"
+#include "foundation/MathTypes.h"
+#include "foundation/Random.h"
+#include "foundation/Strings.h"
+#include "game/Game.h"
+#include "game/Opening.h"
+#include "host/core/Clock.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/sound/Com.h"
+#include "host/window/SdlWindow.h"
+#include "host/window/Win32.h"
+#include "platform/Keyboard.h"
+#include "platform/Mouse.h"
+#include "platform/SoundDevice.h"
+#include "platform/Window.h"
+#include "render/D3DManager.h"
+#include "render/MessageBoxHook.h"
 
 using namespace host;
 

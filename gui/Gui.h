@@ -1,7 +1,7 @@
 // The widget toolkit in one include.
 #pragma once
-#include "GuiContainer.h"
-#include "GuiElement.h"
-#include "GuiListBox.h"
-#include "GuiManager.h"
-#include "GuiTextField.h"
+#include "gui/GuiContainer.h"
+#include "gui/GuiElement.h"
+#include "gui/GuiListBox.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiTextField.h"

@@ -1,6 +1,6 @@
-#include "GuiContainer.h"
+#include "gui/GuiContainer.h"
 
-#include "GuiManager.h"
+#include "gui/GuiManager.h"
 
 CGuiContainer::CGuiContainer() : CGuiElement(CVector4()) {}
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "GuiElement.h"
-#include "UtlVector.h"
+#include "foundation/UtlVector.h"
+#include "gui/GuiElement.h"
 
 class CGuiContainer : public virtual CGuiElement {
 public:

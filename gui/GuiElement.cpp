@@ -1,9 +1,9 @@
-#include "GuiElement.h"
+#include "gui/GuiElement.h"
 
-#include "GuiContainer.h"
-#include "GuiManager.h"
-#include "Strings.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Strings.h"
+#include "gui/GuiContainer.h"
+#include "gui/GuiManager.h"
+#include "host/graphics/D3DX9.h"
 
 void CGuiCallback::Invoke(CGuiElement* sender)
 {

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstdint>
 
-#include "CursorController.h"
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
+#include "platform/CursorController.h"
 
 class CGuiContainer;
 class CGuiManager;

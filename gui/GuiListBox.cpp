@@ -1,11 +1,11 @@
-#include "GuiListBox.h"
+#include "gui/GuiListBox.h"
 
 #include <cmath>
 
-#include "GuiManager.h"
-#include "Paths.h"
-#include "Strings.h"
-#include "window/Win32.h"
+#include "foundation/Paths.h"
+#include "foundation/Strings.h"
+#include "gui/GuiManager.h"
+#include "host/window/Win32.h"
 
 namespace {
 

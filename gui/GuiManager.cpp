@@ -1,9 +1,9 @@
-#include "GuiManager.h"
+#include "gui/GuiManager.h"
 
 #include <cstring>
 
-#include "DynamicVertexBuffer.h"
-#include "SafeRelease.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/SafeRelease.h"
 
 using namespace host;
 

@@ -4,15 +4,15 @@
 #pragma once
 #include <cstdint>
 
-#include "Buffers.h"
-#include "CursorController.h"
-#include "D3DManager.h"
-#include "GuiContainer.h"
-#include "Keyboard.h"
-#include "MathTypes.h"
-#include "Texture.h"
-#include "UtlVector.h"
-#include "graphics/D3DX9.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlVector.h"
+#include "gui/GuiContainer.h"
+#include "host/graphics/D3DX9.h"
+#include "platform/CursorController.h"
+#include "platform/Keyboard.h"
+#include "render/Buffers.h"
+#include "render/D3DManager.h"
+#include "render/Texture.h"
 
 // A frame quad: a unit square textured with one quarter of the menu texture.
 enum GuiFrame : int {

@@ -1,8 +1,8 @@
-#include "GuiTextField.h"
+#include "gui/GuiTextField.h"
 
-#include "Strings.h"
-#include "core/Clock.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Strings.h"
+#include "host/core/Clock.h"
+#include "host/graphics/D3DX9.h"
 
 namespace {
 

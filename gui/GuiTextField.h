@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "GuiElement.h"
-#include "GuiManager.h"
-#include "Keyboard.h"
+#include "gui/GuiElement.h"
+#include "gui/GuiManager.h"
+#include "platform/Keyboard.h"
 
 // Character classes and case rules of a text field (bits of its flags).
 enum GuiTextFlags : uint32_t {

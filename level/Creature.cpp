@@ -1,13 +1,13 @@
 // The creature's body and collision hooks, and the level's two rules they call: a hurt and a death.
-#include "Creature.h"
+#include "level/Creature.h"
 
 #include <cmath>
 
-#include "CollisionShapes.h"
-#include "Level.h"
-#include "Shape.h"
-#include "graphics/D3D9.h"
-#include "core/Clock.h"
+#include "host/core/Clock.h"
+#include "host/graphics/D3D9.h"
+#include "level/Level.h"
+#include "level/Shape.h"
+#include "physics/CollisionShapes.h"
 
 MaterialKind SurfaceKindOf(const CBody* body)
 {

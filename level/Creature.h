@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Body.h"
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
+#include "physics/Body.h"
 
 class CLevel;
 

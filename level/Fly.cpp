@@ -1,10 +1,10 @@
 // A fly's movement, and the level's pass that moves, catches and draws every fly.
-#include "Fly.h"
+#include "level/Fly.h"
 
 #include <cmath>
 
-#include "Level.h"
-#include "Random.h"
+#include "foundation/Random.h"
+#include "level/Level.h"
 
 CFly::CFly()
     : m_Position(0.0f, 0.0f)

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
 
 // The kind of a fly, 32 bits.
 enum FlyKind : int32_t {

@@ -1,7 +1,7 @@
 // The level object's life: construction, the resources made once by Init, and their release.
-#include "Level.h"
+#include "level/Level.h"
 
-#include "SafeRelease.h"
+#include "render/SafeRelease.h"
 
 namespace {
 

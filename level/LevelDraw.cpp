@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Cursor.h"
-#include "Level.h"
-#include "PropLibrary.h"
-#include "core/Clock.h"
-#include "graphics/D3DX9.h"
+#include "game/Cursor.h"
+#include "host/core/Clock.h"
+#include "host/graphics/D3DX9.h"
+#include "level/Level.h"
+#include "render/PropLibrary.h"
 
 using namespace host;
 

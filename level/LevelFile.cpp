@@ -1,8 +1,8 @@
-#include "LevelFile.h"
+#include "level/LevelFile.h"
 
 #include <memory>
 
-#include "Paths.h"
+#include "foundation/Paths.h"
 
 namespace {
 

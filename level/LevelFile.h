@@ -13,11 +13,11 @@
 #pragma once
 #include <cstdint>
 
-#include "Assert.h"
-#include "LevelObject.h"
-#include "MathTypes.h"
-#include "Serializer.h"
-#include "Shape.h"
+#include "foundation/Assert.h"
+#include "foundation/MathTypes.h"
+#include "foundation/Serializer.h"
+#include "level/LevelObject.h"
+#include "level/Shape.h"
 
 // Season scheme of a level, one byte. A file may hold a larger value; it is kept as read.
 enum Season : uint8_t {

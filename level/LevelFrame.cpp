@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Cursor.h"
-#include "Level.h"
-#include "Random.h"
-#include "core/Clock.h"
+#include "foundation/Random.h"
+#include "game/Cursor.h"
+#include "host/core/Clock.h"
+#include "level/Level.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "core/Clock.h"
-#include "FileStream.h"
-#include "Level.h"
-#include "Paths.h"
-#include "PropLibrary.h"
-#include "Serializer.h"
-#include "Strings.h"
+#include "foundation/FileStream.h"
+#include "foundation/Paths.h"
+#include "foundation/Serializer.h"
+#include "foundation/Strings.h"
+#include "host/core/Clock.h"
+#include "level/Level.h"
+#include "render/PropLibrary.h"
 
 namespace {
 

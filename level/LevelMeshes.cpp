@@ -3,8 +3,8 @@
 // mesh with one chunk each in the chunk queue.
 #include <cmath>
 
-#include "Level.h"
-#include "PropLibrary.h"
+#include "level/Level.h"
+#include "render/PropLibrary.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
 
 // The type of a level object, 32 bits in files and in memory. Play skips any other value; the editor keeps
 // it and writes it back.

@@ -1,7 +1,7 @@
 // Turning a loaded level into a running one: the physics world with its forces, the creature, the surface
 // textures, the meshes and collision bodies of the shapes, and the two screen quads.
-#include "Cursor.h"
-#include "Level.h"
+#include "game/Cursor.h"
+#include "level/Level.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The four season schemes: backdrop pictures, music (and the autumn wind), the lights of the main shader
 // and the glow of the blur pass.
-#include "Level.h"
+#include "level/Level.h"
 
 namespace {
 

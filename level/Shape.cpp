@@ -1,4 +1,4 @@
-#include "Shape.h"
+#include "level/Shape.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "MathTypes.h"
-#include "UtlVector.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlVector.h"
 
 // Surface kind of a shape; also the kind of its collision bodies, which is how the creature and the wires
 // learn it. A shape stores it in one byte, level files in 16 bits.

@@ -1,12 +1,12 @@
 // The wire projectile's hooks and the level's per-frame update of a wire slot: sounds for a new state,
 // taking a wire back, and firing a new one.
-#include "Wires.h"
+#include "level/Wires.h"
 
-#include "CollisionShapes.h"
-#include "Creature.h"
-#include "Level.h"
-#include "Physics.h"
-#include "core/Clock.h"
+#include "host/core/Clock.h"
+#include "level/Creature.h"
+#include "level/Level.h"
+#include "physics/CollisionShapes.h"
+#include "physics/Physics.h"
 
 CWebBody::CWebBody(CBody* owner, PhysicsMaterial* material, CRopeConstraint* rope, CWebBody** slotProjectile,
                    CVector2* slotSideVector, WireState* slotState)

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Body.h"
-#include "Forces.h"
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
+#include "physics/Body.h"
+#include "physics/Forces.h"
 
 class CWebBody;
 

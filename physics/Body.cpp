@@ -1,7 +1,7 @@
-#include "Body.h"
+#include "physics/Body.h"
 
-#include "BroadPhase.h"
-#include "CollisionShapes.h"
+#include "physics/BroadPhase.h"
+#include "physics/CollisionShapes.h"
 
 CBody::CBody(bool dynamic, PhysicsMaterial* material, uint32_t shapeCapacity, float mass)
     : m_Material(material)

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "MathTypes.h"
-#include "UtlVector.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlVector.h"
 
 class CBody;
 class CCollisionShape;

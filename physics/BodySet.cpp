@@ -1,4 +1,4 @@
-#include "BodySet.h"
+#include "physics/BodySet.h"
 
 uint32_t CBodySet::SlotOf(const CBody* body) const
 {

@@ -1,4 +1,4 @@
-#include "BroadPhase.h"
+#include "physics/BroadPhase.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Body.h"
+#include "physics/Body.h"
 
 // Counts the bounds updates of bodies that are not dynamic, so that the box tree of the static bodies knows
 // when it is out of date.

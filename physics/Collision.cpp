@@ -1,8 +1,8 @@
 // The two questions of the step, both asked pair by pair: does any pair penetrate, and which contacts are
 // there. Pairs: each dynamic body first with every static body, then with every dynamic body after it; the
 // broad phase leaves out the pairs whose boxes settle the answer, keeping the order of the others.
-#include "BroadPhase.h"
-#include "Physics.h"
+#include "physics/BroadPhase.h"
+#include "physics/Physics.h"
 
 namespace {
 bool IsZeroBox(const CVector4& box) { return box.x == 0.0f && box.y == 0.0f && box.z == 0.0f && box.w == 0.0f; }

@@ -1,8 +1,8 @@
-#include "CollisionShapes.h"
+#include "physics/CollisionShapes.h"
 
 #include <vector>
 
-#include "ExactMath.h"
+#include "physics/ExactMath.h"
 
 namespace {
 bool IsZero(const CVector2& v) { return v.x == 0.0f && v.y == 0.0f; }

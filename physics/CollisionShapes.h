@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Body.h"
+#include "physics/Body.h"
 
 enum CollisionShapeType : int32_t {
     COLLISION_SHAPE_VERTEX = 0,

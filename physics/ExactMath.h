@@ -4,7 +4,7 @@
 #pragma once
 #include <cmath>
 
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
 
 namespace exactmath {
 

@@ -1,8 +1,8 @@
-#include "Forces.h"
+#include "physics/Forces.h"
 
 #include <cmath>
 
-#include "Physics.h"
+#include "physics/Physics.h"
 
 void CGravityForce::Apply(CBody* body, float dt) { body->AddMomentum(m_G * dt * body->GetMass()); }
 

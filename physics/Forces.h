@@ -1,7 +1,7 @@
 // What plugs into the world besides bodies: force generators (once per step on every dynamic body),
 // constraints (the pull-only rope) and deferred actions (queued from collision hooks, run at a safe point).
 #pragma once
-#include "Body.h"
+#include "physics/Body.h"
 
 class CPhysicsWorld;
 

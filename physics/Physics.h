@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Body.h"
-#include "CollisionShapes.h"
-#include "Forces.h"
+#include "physics/Body.h"
+#include "physics/CollisionShapes.h"
+#include "physics/Forces.h"
 
 class CBroadPhase;
 class CBodySet;

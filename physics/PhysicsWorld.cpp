@@ -1,9 +1,9 @@
-#include "Physics.h"
+#include "physics/Physics.h"
 
-#include "BodySet.h"
-#include "BroadPhase.h"
+#include "physics/BodySet.h"
+#include "physics/BroadPhase.h"
 
-#include "core/Clock.h"
+#include "host/core/Clock.h"
 
 namespace {
 CPhysicsWorld* g_CurrentWorld = nullptr;

@@ -3,9 +3,9 @@
 // Everything works on momenta: the velocities compared here are never divided by a mass.
 #include <cmath>
 
-#include "BodySet.h"
-#include "ExactMath.h"
-#include "Physics.h"
+#include "physics/BodySet.h"
+#include "physics/ExactMath.h"
+#include "physics/Physics.h"
 
 namespace {
 float OneMinus(float x) { return 1.0f - x; }

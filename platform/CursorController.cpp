@@ -1,4 +1,4 @@
-#include "CursorController.h"
+#include "platform/CursorController.h"
 
 #include <cfloat>
 #include <cmath>

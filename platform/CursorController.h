@@ -1,7 +1,7 @@
 // Turns one mouse stream into a cursor position on the screen, with acceleration, and collects the wheel.
 #pragma once
-#include "MathTypes.h"
-#include "Mouse.h"
+#include "foundation/MathTypes.h"
+#include "platform/Mouse.h"
 
 class CCursorController {
 public:

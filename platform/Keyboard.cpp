@@ -1,10 +1,10 @@
-#include "Keyboard.h"
+#include "platform/Keyboard.h"
 
 #include <cstring>
 
-#include "Assert.h"
-#include "Window.h"
-#include "window/DirectInput.h"
+#include "foundation/Assert.h"
+#include "host/window/DirectInput.h"
+#include "platform/Window.h"
 
 using namespace host;
 

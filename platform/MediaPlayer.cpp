@@ -1,6 +1,6 @@
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
-#include "Strings.h"
+#include "foundation/Strings.h"
 
 CMediaPlayer::CMediaPlayer()
     : m_Graph(nullptr)

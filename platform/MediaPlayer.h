@@ -1,7 +1,7 @@
 // Plays one sound file (a .wav effect or an .mp3 track) through a filter graph of its own: loaded once,
 // then started, restarted, paused or looped by its owner. Missing or unplayable files are silent.
 #pragma once
-#include "sound/DirectShow.h"
+#include "host/sound/DirectShow.h"
 
 class CMediaPlayer {
 public:

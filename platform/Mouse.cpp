@@ -1,8 +1,8 @@
-#include "Mouse.h"
+#include "platform/Mouse.h"
 
-#include "Assert.h"
-#include "Window.h"
-#include "window/DirectInput.h"
+#include "foundation/Assert.h"
+#include "host/window/DirectInput.h"
+#include "platform/Window.h"
 
 using namespace host;
 

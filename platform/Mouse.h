@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Keyboard.h"
-#include "window/Win32.h"
+#include "host/window/Win32.h"
+#include "platform/Keyboard.h"
 
 class CWindowDesc;
 

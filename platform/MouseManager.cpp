@@ -1,6 +1,6 @@
-#include "MouseManager.h"
+#include "platform/MouseManager.h"
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 CMouseManager::CMouseManager(uint32_t streamCount, CMouseDevice* source)
     : m_Source(source), m_StreamCount(streamCount), m_Streams(new MouseState[streamCount])

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Mouse.h"
+#include "platform/Mouse.h"
 
 class CMouseManager {
 public:

@@ -1,6 +1,6 @@
-#include "SoundDevice.h"
+#include "platform/SoundDevice.h"
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 CSoundDevice::CSoundDevice()
     : m_DirectSound(nullptr)

@@ -1,7 +1,7 @@
 // The DirectSound object, created with exclusive cooperation at start-up and held for the life of the
 // program. No sound is played through it: every sound goes through a CMediaPlayer.
 #pragma once
-#include "sound/DirectSound.h"
+#include "host/sound/DirectSound.h"
 
 class CSoundDevice {
 public:

@@ -1,6 +1,6 @@
-#include "Window.h"
+#include "platform/Window.h"
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 using namespace host;
 

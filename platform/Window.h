@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "MathTypes.h"
-#include "window/Win32.h"
+#include "foundation/MathTypes.h"
+#include "host/window/Win32.h"
 
 class CWindowDesc {
 public:

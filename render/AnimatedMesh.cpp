@@ -1,13 +1,13 @@
-#include "AnimatedMesh.h"
+#include "render/AnimatedMesh.h"
 
 #include <cstring>
 #include <vector>
 
-#include "FileStream.h"
-#include "Paths.h"
-#include "Serializer.h"
-#include "Strings.h"
-#include "TextLine.h"
+#include "foundation/FileStream.h"
+#include "foundation/Paths.h"
+#include "foundation/Serializer.h"
+#include "foundation/Strings.h"
+#include "render/TextLine.h"
 
 using namespace host;
 

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "Buffers.h"
-#include "D3DManager.h"
-#include "Texture.h"
-#include "UtlVector.h"
+#include "foundation/UtlVector.h"
+#include "render/Buffers.h"
+#include "render/D3DManager.h"
+#include "render/Texture.h"
 
 class CAnimatedMesh {
 public:

@@ -1,6 +1,6 @@
 // Vertex and index buffers: each wrapper owns one Direct3D buffer and releases it before making it anew.
 #pragma once
-#include "graphics/D3D9.h"
+#include "host/graphics/D3D9.h"
 
 class CVertexBuffer {
 public:

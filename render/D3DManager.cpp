@@ -1,8 +1,8 @@
-#include "D3DManager.h"
+#include "render/D3DManager.h"
 
-#include "Assert.h"
-#include "SafeRelease.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Assert.h"
+#include "host/graphics/D3DX9.h"
+#include "render/SafeRelease.h"
 
 using namespace host;
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/D3D9.h"
+#include "host/graphics/D3D9.h"
 
 class CD3DManager {
 public:

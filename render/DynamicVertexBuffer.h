@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Assert.h"
-#include "Buffers.h"
+#include "foundation/Assert.h"
+#include "render/Buffers.h"
 
 struct ColoredVertex {
     float x, y, z;

@@ -1,9 +1,9 @@
-#include "ManagedStaticMesh.h"
+#include "render/ManagedStaticMesh.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Assert.h"
+#include "foundation/Assert.h"
 
 using namespace host;
 

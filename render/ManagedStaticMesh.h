@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Buffers.h"
-#include "D3DManager.h"
-#include "UtlVector.h"
+#include "foundation/UtlVector.h"
+#include "render/Buffers.h"
+#include "render/D3DManager.h"
 
 class CManagedStaticMesh;
 

@@ -1,4 +1,4 @@
-#include "MessageBoxHook.h"
+#include "render/MessageBoxHook.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
-#include "PropLibrary.h"
+#include "render/PropLibrary.h"
 
 #include <memory>
 
-#include "FileStream.h"
-#include "Paths.h"
-#include "TextLine.h"
+#include "foundation/FileStream.h"
+#include "foundation/Paths.h"
+#include "render/TextLine.h"
 
 using namespace host;
 

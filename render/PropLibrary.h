@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 
-#include "D3DManager.h"
-#include "ManagedStaticMesh.h"
-#include "MathTypes.h"
-#include "Serializer.h"
-#include "ShaderHandle.h"
-#include "Texture.h"
-#include "UtlVector.h"
+#include "foundation/MathTypes.h"
+#include "foundation/Serializer.h"
+#include "foundation/UtlVector.h"
+#include "render/D3DManager.h"
+#include "render/ManagedStaticMesh.h"
+#include "render/ShaderHandle.h"
+#include "render/Texture.h"
 
 // 56 bytes: the same layout in memory, in prop files and in vertex buffers.
 struct NormalMappedVertex {

@@ -1,9 +1,9 @@
-#include "RenderQueue.h"
+#include "render/RenderQueue.h"
 
 #include <utility>
 
-#include "ManagedStaticMesh.h"
-#include "PropLibrary.h"
+#include "render/ManagedStaticMesh.h"
+#include "render/PropLibrary.h"
 
 using namespace host;
 

@@ -3,11 +3,11 @@
 #pragma once
 #include <cstdint>
 
-#include "D3DManager.h"
-#include "MathTypes.h"
-#include "Texture.h"
-#include "UtlVector.h"
-#include "graphics/D3DX9.h"
+#include "foundation/MathTypes.h"
+#include "foundation/UtlVector.h"
+#include "host/graphics/D3DX9.h"
+#include "render/D3DManager.h"
+#include "render/Texture.h"
 
 class StaticMeshHandle;
 class CPropMesh;

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "Assert.h"
-#include "MessageBoxHook.h"
-#include "SafeRelease.h"
-#include "ShaderHandle.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Assert.h"
+#include "host/graphics/D3DX9.h"
+#include "render/MessageBoxHook.h"
+#include "render/SafeRelease.h"
+#include "render/ShaderHandle.h"
 
 using namespace host;
 

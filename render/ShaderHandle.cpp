@@ -1,10 +1,10 @@
-#include "ShaderHandle.h"
+#include "render/ShaderHandle.h"
 
 #include <cstring>
 
-#include "Assert.h"
-#include "SafeRelease.h"
-#include "Strings.h"
+#include "foundation/Assert.h"
+#include "foundation/Strings.h"
+#include "render/SafeRelease.h"
 
 using namespace host;
 

@@ -1,7 +1,7 @@
 // A shader handle: one vertex shader, pixel shader or vertex declaration, made once and released when
 // the handle is destroyed.
 #pragma once
-#include "graphics/D3D9.h"
+#include "host/graphics/D3D9.h"
 
 class CShaderHandle {
 public:

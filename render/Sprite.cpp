@@ -1,7 +1,7 @@
-#include "Sprite.h"
+#include "render/Sprite.h"
 
-#include "Assert.h"
-#include "DynamicVertexBuffer.h"
+#include "foundation/Assert.h"
+#include "render/DynamicVertexBuffer.h"
 
 using namespace host;
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Buffers.h"
-#include "D3DManager.h"
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
+#include "render/Buffers.h"
+#include "render/D3DManager.h"
 
 class CSprite {
 public:

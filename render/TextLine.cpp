@@ -1,4 +1,4 @@
-#include "TextLine.h"
+#include "render/TextLine.h"
 
 #include <cstring>
 

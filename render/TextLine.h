@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "Assert.h"
-#include "Serializer.h"
+#include "foundation/Assert.h"
+#include "foundation/Serializer.h"
 
 constexpr uint32_t kLineBufferSize = 1024;
 

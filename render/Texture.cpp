@@ -1,8 +1,8 @@
-#include "Texture.h"
+#include "render/Texture.h"
 
-#include "Assert.h"
-#include "SafeRelease.h"
-#include "graphics/D3DX9.h"
+#include "foundation/Assert.h"
+#include "host/graphics/D3DX9.h"
+#include "render/SafeRelease.h"
 
 using namespace host;
 

@@ -1,7 +1,7 @@
 // A texture: one Direct3D texture, released before it is made anew.
 #pragma once
-#include "FileArchive.h"
-#include "graphics/D3D9.h"
+#include "foundation/FileArchive.h"
+#include "host/graphics/D3D9.h"
 
 class CTexture {
 public:

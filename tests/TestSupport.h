@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "core/Text.h"
+#include "host/core/Text.h"
 
 namespace testsupport {
 

@@ -11,15 +11,15 @@
 #include <fstream>
 #include <string>
 
-#include "Game.h"
-#include "Opening.h"
-#include "Program.h"
-#include "core/Clock.h"
-#include "graphics/gl/GLDevice.h"
-#include "window/DirectInput.h"
-#include "window/HostTesting.h"
-#include "window/ScriptedInput.h"
-#include "window/Win32.h"
+#include "game/Game.h"
+#include "game/Opening.h"
+#include "game/Program.h"
+#include "host/core/Clock.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/window/DirectInput.h"
+#include "host/window/HostTesting.h"
+#include "host/window/ScriptedInput.h"
+#include "host/window/Win32.h"
 
 namespace fs = std::filesystem;
 using namespace host;

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/graphics/gl/GLDevice.h"
 #include "PlayFrame.h"
-#include "graphics/gl/GLDevice.h"
 
 namespace {
 

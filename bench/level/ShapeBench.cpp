@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Shape.h"
+#include "level/Shape.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 
+#include "host/graphics/D3D9.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/recording/Recording.h"
 #include "PlayFixture.h"
-#include "graphics/D3D9.h"
-#include "graphics/Recording.h"
-#include "graphics/gl/GLDevice.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "ManagedStaticMesh.h"
-#include "Random.h"
-#include "RenderQueue.h"
+#include "foundation/Random.h"
+#include "render/ManagedStaticMesh.h"
+#include "render/RenderQueue.h"
 
 namespace {
 

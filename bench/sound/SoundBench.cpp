@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "MediaPlayer.h"
-#include "sound/Com.h"
+#include "host/sound/Com.h"
+#include "platform/MediaPlayer.h"
 
 namespace {
 

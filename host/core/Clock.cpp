@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "host/core/Clock.h"
 
 #include <ctime>
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <utility>
 
-#include "core/WinTypes.h"
+#include "host/core/WinTypes.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "Failure.h"
+#include "host/core/Failure.h"
 
 #include <utility>
 

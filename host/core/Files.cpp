@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "host/core/Files.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "host/core/Text.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // the window's own switch); the test harness asks for the recording backend instead, before main.
 #include <utility>
 
-#include "graphics/D3D9.h"
-#include "graphics/Recording.h"
-#include "graphics/gl/GLDevice.h"
-#include "window/SdlWindow.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/recording/Recording.h"
+#include "host/window/SdlWindow.h"
 
 namespace host {
 namespace {

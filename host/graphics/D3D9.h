@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/WinTypes.h"
+#include "host/core/WinTypes.h"
 
 namespace host {
 

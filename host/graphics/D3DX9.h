@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "D3D9.h"
+#include "host/graphics/D3D9.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 #include <new>
 #include <vector>
 
-#include "D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 namespace host {
 namespace {

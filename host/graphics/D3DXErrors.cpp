@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "D3DX9.h"
-#include "core/Failure.h"
-#include "core/Text.h"
+#include "host/core/Failure.h"
+#include "host/core/Text.h"
+#include "host/graphics/D3DX9.h"
 
 namespace host {
 namespace {

@@ -12,9 +12,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "core/Text.h"
+#include "host/core/Text.h"
 
-#include "D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 namespace host {
 namespace {

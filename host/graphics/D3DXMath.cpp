@@ -1,7 +1,7 @@
 // The matrix helpers: row vectors, left-handed, as the platform's.
 #include <cmath>
 
-#include "D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 namespace host {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "D3DX9.h"
-#include "ImageDecode.h"
-#include "core/Files.h"
+#include "host/core/Files.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ImageDecode.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "DeviceState.h"
+#include "host/graphics/DeviceState.h"
 
 #include <algorithm>
 

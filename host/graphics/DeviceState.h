@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "D3D9.h"
+#include "host/graphics/D3D9.h"
 
 namespace host::device {
 

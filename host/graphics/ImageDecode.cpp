@@ -1,4 +1,4 @@
-#include "ImageDecode.h"
+#include "host/graphics/ImageDecode.h"
 
 #include <algorithm>
 #include <csetjmp>

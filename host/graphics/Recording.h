@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "D3D9.h"
-#include "DeviceState.h"
-#include "ShaderContainer.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/DeviceState.h"
+#include "host/graphics/ShaderContainer.h"
 
 namespace host::recording {
 

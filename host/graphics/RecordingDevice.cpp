@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "RecordingObjects.h"
+#include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
 namespace {

@@ -2,7 +2,7 @@
 #include <deque>
 #include <map>
 
-#include "RecordingObjects.h"
+#include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
 namespace {

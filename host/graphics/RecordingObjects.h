@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Recording.h"
+#include "host/graphics/recording/Recording.h"
 
 namespace host::recording {
 

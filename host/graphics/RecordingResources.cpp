@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "RecordingObjects.h"
+#include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
 

@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "D3DX9.h"
-#include "ShaderCompilerTesting.h"
-#include "ShaderContainer.h"
-#include "core/Files.h"
+#include "host/core/Files.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderCompilerTesting.h"
+#include "host/graphics/ShaderContainer.h"
 
 // Set by the sanitizers' runtime when there is one.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));

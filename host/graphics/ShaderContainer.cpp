@@ -1,4 +1,4 @@
-#include "ShaderContainer.h"
+#include "host/graphics/ShaderContainer.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "Com.h"
-#include "DirectShow.h"
-#include "SoundInternal.h"
+#include "host/sound/Com.h"
+#include "host/sound/DirectShow.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host {
 

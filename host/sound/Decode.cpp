@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "AudioMixer.h"
-#include "SoundInternal.h"
+#include "host/sound/AudioMixer.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host::sound_detail {
 

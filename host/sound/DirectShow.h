@@ -2,7 +2,7 @@
 // MPEG audio through libmpg123) into the format of the audio output; every running graph is mixed into
 // that output by its audio thread. Positions are in units of 100 ns.
 #pragma once
-#include "Com.h"
+#include "host/sound/Com.h"
 
 namespace host {
 

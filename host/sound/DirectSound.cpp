@@ -1,8 +1,8 @@
-#include "DirectSound.h"
+#include "host/sound/DirectSound.h"
 
 #include <atomic>
 
-#include "SoundInternal.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // The DirectSound object: it opens the one audio output of the program. Nothing is played through it
 // directly; the filter graphs (DirectShow.h) play into the same output.
 #pragma once
-#include "Com.h"
+#include "host/sound/Com.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
 #include <atomic>
 #include <optional>
 
-#include "AudioMixer.h"
-#include "DirectShow.h"
-#include "SoundInternal.h"
-#include "core/Files.h"
-#include "core/Text.h"
+#include "host/core/Files.h"
+#include "host/core/Text.h"
+#include "host/sound/AudioMixer.h"
+#include "host/sound/DirectShow.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host::sound_detail {
 

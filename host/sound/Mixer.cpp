@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AudioMixer.h"
-#include "SoundInternal.h"
+#include "host/sound/AudioMixer.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host::sound_detail {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Com.h"
+#include "host/sound/Com.h"
 
 namespace host::sound_detail {
 

@@ -2,8 +2,8 @@
 // seconds, so that loading a long file costs only the opening and its memory stays small.
 #include <algorithm>
 
-#include "AudioMixer.h"
-#include "SoundInternal.h"
+#include "host/sound/AudioMixer.h"
+#include "host/sound/SoundInternal.h"
 
 namespace host::sound_detail {
 

@@ -1,5 +1,5 @@
 // The DirectInput 8 stand-in: reference-counted input objects and devices, fed from the pump's SDL events.
-#include "DirectInput.h"
+#include "host/window/DirectInput.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "HostInternal.h"
-#include "core/Clock.h"
+#include "host/core/Clock.h"
+#include "host/window/HostInternal.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Win32.h"
+#include "host/window/Win32.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "HostInternal.h"
-#include "core/Files.h"
+#include "host/core/Files.h"
+#include "host/window/HostInternal.h"
 
 namespace host {
 namespace {

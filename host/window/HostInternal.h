@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "HostTesting.h"
-#include "Win32.h"
+#include "host/window/HostTesting.h"
+#include "host/window/Win32.h"
 
 namespace host::detail {
 

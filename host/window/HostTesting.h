@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Win32.h"
+#include "host/window/Win32.h"
 
 namespace host {
 

@@ -2,8 +2,8 @@
 // for every keyboard layout.
 #include <array>
 
-#include "DirectInput.h"
-#include "HostInternal.h"
+#include "host/window/DirectInput.h"
+#include "host/window/HostInternal.h"
 
 namespace host::detail {
 namespace {

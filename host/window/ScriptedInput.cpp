@@ -1,7 +1,7 @@
 // Scripted input: SDL events pushed into SDL's own queue, read back by the pump like real ones.
-#include "ScriptedInput.h"
+#include "host/window/ScriptedInput.h"
 
-#include "HostInternal.h"
+#include "host/window/HostInternal.h"
 
 namespace host::script {
 namespace {

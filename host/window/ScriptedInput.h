@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Win32.h"
+#include "host/window/Win32.h"
 
 namespace host::script {
 

@@ -1,7 +1,7 @@
 // The SDL window behind a window handle, for the graphics backend. The window is created with
 // SDL_WINDOW_OPENGL wherever the video driver offers OpenGL (not with the dummy driver).
 #pragma once
-#include "Win32.h"
+#include "host/window/Win32.h"
 
 struct SDL_Window;
 

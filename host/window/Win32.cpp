@@ -5,11 +5,11 @@
 #include <map>
 #include <vector>
 
-#include "HostInternal.h"
-#include "SdlWindow.h"
-#include "core/Clock.h"
-#include "core/Failure.h"
-#include "core/Text.h"
+#include "host/core/Clock.h"
+#include "host/core/Failure.h"
+#include "host/core/Text.h"
+#include "host/window/HostInternal.h"
+#include "host/window/SdlWindow.h"
 
 namespace host {
 namespace {

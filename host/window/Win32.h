@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/WinTypes.h"
+#include "host/core/WinTypes.h"
 
 namespace host {
 

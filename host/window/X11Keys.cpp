@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "DirectInput.h"
-#include "HostInternal.h"
+#include "host/window/DirectInput.h"
+#include "host/window/HostInternal.h"
 
 namespace host::detail {
 namespace {

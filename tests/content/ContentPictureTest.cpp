@@ -8,9 +8,9 @@
 
 #include <stb/stb_image_write.h>
 
-#include "Mouse.h"
-#include "core/Clock.h"
-#include "graphics/gl/GLDevice.h"
+#include "host/core/Clock.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "platform/Mouse.h"
 
 namespace {
 

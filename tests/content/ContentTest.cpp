@@ -10,17 +10,17 @@
 
 #include <stb/stb_image.h>
 
-#include "AnimatedMesh.h"
-#include "FileArchive.h"
-#include "FileStream.h"
-#include "LevelFile.h"
-#include "PropLibrary.h"
+#include "foundation/FileArchive.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderContainer.h"
+#include "host/sound/SoundInternal.h"
+#include "level/LevelFile.h"
+#include "render/AnimatedMesh.h"
+#include "render/PropLibrary.h"
+#include "render/Texture.h"
 #include "RenderTestSupport.h"
-#include "Serializer.h"
-#include "Texture.h"
-#include "graphics/D3DX9.h"
-#include "graphics/ShaderContainer.h"
-#include "sound/SoundInternal.h"
 
 using namespace host;
 

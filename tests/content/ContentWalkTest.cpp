@@ -2,8 +2,8 @@
 // holding D and W (walk right, leap whenever possible), without a death.
 #include "level_play/LevelFixture.h"
 
-#include "Mouse.h"
-#include "core/Clock.h"
+#include "host/core/Clock.h"
+#include "platform/Mouse.h"
 
 namespace {
 

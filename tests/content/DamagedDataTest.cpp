@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AnimatedMesh.h"
-#include "LevelEditor.h"
-#include "Opening.h"
+#include "editor/LevelEditor.h"
+#include "game/Opening.h"
 #include "level_play/LevelFixture.h"
+#include "render/AnimatedMesh.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "graphics/gl/GLDevice.h"
+#include "host/graphics/gl/GLDevice.h"
 
 namespace e2e {
 

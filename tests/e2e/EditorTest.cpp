@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "window/DirectInput.h"
+#include "host/window/DirectInput.h"
 
 using namespace e2e;
 

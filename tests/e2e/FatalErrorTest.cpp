@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "window/DirectInput.h"
+#include "host/window/DirectInput.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;

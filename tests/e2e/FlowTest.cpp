@@ -3,7 +3,7 @@
 // picture and Escape again to end the program. Screenshots: menu.png, level-choice.png, play.png.
 #include "E2ESupport.h"
 
-#include "window/DirectInput.h"
+#include "host/window/DirectInput.h"
 
 using namespace e2e;
 

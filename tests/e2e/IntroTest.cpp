@@ -9,8 +9,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "window/DirectInput.h"
-#include "window/ScriptedInput.h"
+#include "host/window/DirectInput.h"
+#include "host/window/ScriptedInput.h"
 
 using namespace e2e;
 

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "host/window/DirectInput.h"
 #include "LevelScripts.h"
-#include "window/DirectInput.h"
 
 using namespace e2e;
 

@@ -10,10 +10,10 @@
 
 #include <stb/stb_image_write.h>
 
-#include "FileStream.h"
-#include "LevelFile.h"
-#include "PropLibrary.h"
-#include "Serializer.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
+#include "level/LevelFile.h"
+#include "render/PropLibrary.h"
 #include "TestSupport.h"
 
 namespace editortest {

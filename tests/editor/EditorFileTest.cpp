@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #ifdef TARVIK_EDITOR_TESTS_WITH_GAME
-#include "Game.h"
+#include "game/Game.h"
 #endif
 
 using namespace editortest;

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Cursor.h"
-#include "D3DManager.h"
+#include "editor/LevelEditor.h"
 #include "EditorData.h"
-#include "GuiContainer.h"
-#include "GuiListBox.h"
-#include "LevelEditor.h"
-#include "graphics/gl/GLDevice.h"
+#include "game/Cursor.h"
+#include "gui/GuiContainer.h"
+#include "gui/GuiListBox.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "render/D3DManager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "FileArchive.h"
+#include "foundation/FileArchive.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;

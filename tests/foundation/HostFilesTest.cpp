@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
+#include "host/core/Files.h"
 #include "TestSupport.h"
-#include "core/Files.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;

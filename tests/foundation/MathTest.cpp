@@ -1,12 +1,12 @@
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <utility>
 
+#include "foundation/Random.h"
 #include "TestSupport.h"
-#include "Random.h"
 
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;

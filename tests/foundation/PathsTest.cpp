@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include "foundation/Paths.h"
 #include "TestSupport.h"
 
 using testsupport::ThrownText;

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <memory>
 
-#include "FileStream.h"
-#include "Serializer.h"
-#include "Strings.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
+#include "foundation/Strings.h"
 #include "TestSupport.h"
 
 using testsupport::ReadFileBytes;

@@ -1,11 +1,11 @@
 #include <cstring>
 #include <memory>
 
-#include "Random.h"
-#include "Strings.h"
+#include "foundation/Random.h"
+#include "foundation/Strings.h"
+#include "foundation/Timer.h"
+#include "host/core/Clock.h"
 #include "TestSupport.h"
-#include "Timer.h"
-#include "core/Clock.h"
 
 TEST(Timer, MeasuresAcrossTheClockWrap)
 {

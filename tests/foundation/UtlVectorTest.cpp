@@ -1,4 +1,4 @@
-#include "UtlVector.h"
+#include "foundation/UtlVector.h"
 
 #include "TestSupport.h"
 

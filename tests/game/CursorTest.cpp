@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Cursor.h"
-#include "DynamicVertexBuffer.h"
+#include "game/Cursor.h"
+#include "host/graphics/recording/Recording.h"
+#include "platform/Window.h"
+#include "render/DynamicVertexBuffer.h"
 #include "TestSupport.h"
-#include "Window.h"
-#include "graphics/Recording.h"
 
 using namespace host;
 namespace rec = host::recording;

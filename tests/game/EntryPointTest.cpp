@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "GameRunSupport.h"
-#include "graphics/Recording.h"
-#include "window/DirectInput.h"
-#include "window/ScriptedInput.h"
-#include "window/Win32.h"
+#include "host/graphics/recording/Recording.h"
+#include "host/window/DirectInput.h"
+#include "host/window/ScriptedInput.h"
+#include "host/window/Win32.h"
 
 using namespace gamerun;
 using namespace host;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graphics/gl/GLDevice.h"
-#include "window/ScriptedInput.h"
-#include "window/Win32.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/window/ScriptedInput.h"
+#include "host/window/Win32.h"
 
 namespace gamerun {
 

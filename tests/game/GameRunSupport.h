@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Game.h"
-#include "Opening.h"
-#include "Program.h"
+#include "game/Game.h"
+#include "game/Opening.h"
+#include "game/Program.h"
+#include "host/core/Clock.h"
+#include "host/window/HostTesting.h"
 #include "TestSupport.h"
-#include "core/Clock.h"
-#include "window/HostTesting.h"
 
 namespace gamerun {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "GameRunSupport.h"
-#include "window/DirectInput.h"
-#include "window/ScriptedInput.h"
+#include "host/window/DirectInput.h"
+#include "host/window/ScriptedInput.h"
 
 using namespace gamerun;
 using namespace host;

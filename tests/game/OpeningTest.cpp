@@ -9,14 +9,14 @@
 
 #include <stb/stb_image_write.h>
 
-#include "D3DManager.h"
-#include "DynamicVertexBuffer.h"
-#include "Opening.h"
-#include "Random.h"
+#include "foundation/Random.h"
+#include "game/Opening.h"
+#include "host/core/Clock.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
+#include "render/D3DManager.h"
+#include "render/DynamicVertexBuffer.h"
 #include "TestSupport.h"
-#include "core/Clock.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
 
 using namespace host;
 namespace rec = host::recording;

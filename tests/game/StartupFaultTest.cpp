@@ -7,9 +7,9 @@
 #include <string>
 
 #include "GameRunSupport.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
-#include "sound/DirectSound.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
+#include "host/sound/DirectSound.h"
 
 using namespace gamerun;
 using namespace host;

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "GameRunSupport.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
 
 using namespace gamerun;
 using namespace host;

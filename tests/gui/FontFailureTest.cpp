@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "GuiTestSupport.h"
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace guitest;
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "Gui.h"
+#include "gui/Gui.h"
+#include "host/graphics/gl/GLDevice.h"
 #include "TestSupport.h"
-#include "graphics/gl/GLDevice.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Gui.h"
+#include "gui/Gui.h"
 #include "platform_input/InputFixture.h"
 #include "render/RenderTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The list box: its rows filled from a folder search, drawn, scrolled and chosen with the scripted mouse.
 #include <fstream>
 
+#include "foundation/Paths.h"
 #include "GuiTestSupport.h"
-#include "Paths.h"
 
 using namespace guitest;
 using testsupport::IsAssertionText;

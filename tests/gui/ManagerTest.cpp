@@ -1,8 +1,8 @@
 // The manager: its resources, the screen-space drawing of the tree, and the popups.
 #include <cstring>
 
-#include "DynamicVertexBuffer.h"
 #include "GuiTestSupport.h"
+#include "render/DynamicVertexBuffer.h"
 
 using namespace guitest;
 using namespace host;

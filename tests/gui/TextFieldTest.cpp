@@ -1,8 +1,8 @@
 // The text field and its edit popup under the scripted keyboard and mouse, the US key layout, the
 // character classes and the hexadecimal parser.
 #include "GuiTestSupport.h"
-#include "core/Clock.h"
-#include "window/DirectInput.h"
+#include "host/core/Clock.h"
+#include "host/window/DirectInput.h"
 
 using namespace guitest;
 using namespace host;

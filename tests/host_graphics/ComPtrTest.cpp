@@ -1,7 +1,7 @@
 // The owning pointer of the device's bound objects: every path keeps the count of references right.
 #include <gtest/gtest.h>
 
-#include "core/ComPtr.h"
+#include "host/core/ComPtr.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "graphics/D3D9.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
 
 using namespace host;
 namespace rec = host::recording;

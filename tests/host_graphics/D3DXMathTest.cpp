@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace host;
 

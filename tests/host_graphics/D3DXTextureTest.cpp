@@ -6,10 +6,10 @@
 
 #include <stb/stb_image_write.h>
 
+#include "host/graphics/D3D9.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
 #include "TestSupport.h"
-#include "graphics/D3D9.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
 
 using namespace host;
 namespace rec = host::recording;

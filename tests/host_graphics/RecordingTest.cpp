@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "host/graphics/D3D9.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/recording/Recording.h"
+#include "host/graphics/ShaderContainer.h"
 #include "TestSupport.h"
-#include "graphics/D3D9.h"
-#include "graphics/D3DX9.h"
-#include "graphics/Recording.h"
-#include "graphics/ShaderContainer.h"
 
 using namespace host;
 namespace rec = host::recording;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics/D3D9.h"
-#include "graphics/DeviceState.h"
-#include "graphics/Recording.h"
-#include "graphics/gl/GLDevice.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/DeviceState.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/graphics/recording/Recording.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 
+#include "host/graphics/gl/GLDevice.h"
 #include "PlayFrame.h"
 #include "TestSupport.h"
-#include "graphics/gl/GLDevice.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "Assert.h"
-#include "D3DManager.h"
-#include "MathTypes.h"
+#include "foundation/Assert.h"
+#include "foundation/MathTypes.h"
+#include "host/core/Failure.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/gl/GLDevice.h"
+#include "host/window/HostTesting.h"
+#include "host/window/Win32.h"
+#include "render/D3DManager.h"
 #include "TestSupport.h"
-#include "graphics/D3DX9.h"
-#include "graphics/gl/GLDevice.h"
-#include "core/Failure.h"
-#include "window/HostTesting.h"
-#include "window/Win32.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // HLSL shaders compiled to the container and run by the OpenGL backend.
 #include "GLTestSupport.h"
 
-#include "graphics/D3DX9.h"
-#include "graphics/ShaderContainer.h"
-#include "graphics/gl/GLInternal.h"
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/gl/GLInternal.h"
+#include "host/graphics/ShaderContainer.h"
 
 using namespace gltest;
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace gltest;
 

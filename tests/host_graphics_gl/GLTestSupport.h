@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/D3D9.h"
-#include "graphics/gl/GLDevice.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/gl/GLDevice.h"
 
 namespace gltest {
 

@@ -21,16 +21,16 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "Cursor.h"
-#include "D3DManager.h"
-#include "DynamicVertexBuffer.h"
-#include "ManagedStaticMesh.h"
-#include "PropLibrary.h"
-#include "RenderQueue.h"
-#include "ShaderHandle.h"
-#include "Sprite.h"
-#include "Texture.h"
-#include "graphics/D3DX9.h"
+#include "game/Cursor.h"
+#include "host/graphics/D3DX9.h"
+#include "render/D3DManager.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/ManagedStaticMesh.h"
+#include "render/PropLibrary.h"
+#include "render/RenderQueue.h"
+#include "render/ShaderHandle.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
 
 namespace playframe {
 

@@ -9,10 +9,10 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 
+#include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderCompilerTesting.h"
+#include "host/graphics/ShaderContainer.h"
 #include "TestSupport.h"
-#include "graphics/D3DX9.h"
-#include "graphics/ShaderCompilerTesting.h"
-#include "graphics/ShaderContainer.h"
 
 using namespace host;
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <vector>
 
-#include "window/DirectInput.h"
-#include "window/HostTesting.h"
-#include "window/Win32.h"
+#include "host/window/DirectInput.h"
+#include "host/window/HostTesting.h"
+#include "host/window/Win32.h"
 
 using namespace host;
 

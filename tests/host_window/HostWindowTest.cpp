@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "host/window/DirectInput.h"
+#include "host/window/HostTesting.h"
+#include "host/window/ScriptedInput.h"
+#include "host/window/SdlWindow.h"
+#include "host/window/Win32.h"
 #include "TestSupport.h"
-#include "window/DirectInput.h"
-#include "window/HostTesting.h"
-#include "window/ScriptedInput.h"
-#include "window/SdlWindow.h"
-#include "window/Win32.h"
 
 using namespace host;
 

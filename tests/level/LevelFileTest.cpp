@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "FileStream.h"
-#include "LevelFile.h"
-#include "Serializer.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
+#include "level/LevelFile.h"
 #include "TestSupport.h"
 
 using testsupport::ReadFileBytes;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Shape.h"
+#include "level/Shape.h"
 #include "TestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "Shape.h"
+#include "level/Shape.h"
 #include "TestSupport.h"
 
 using testsupport::IsAssertionText;

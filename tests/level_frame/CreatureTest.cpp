@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "CollisionShapes.h"
-#include "Creature.h"
-#include "Fly.h"
-#include "Physics.h"
-#include "Random.h"
-#include "Wires.h"
+#include "foundation/Random.h"
+#include "level/Creature.h"
+#include "level/Fly.h"
+#include "level/Wires.h"
+#include "physics/CollisionShapes.h"
+#include "physics/Physics.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
+#include "host/graphics/gl/GLDevice.h"
 #include "TestSupport.h"
-#include "graphics/gl/GLDevice.h"
 
 namespace {
 

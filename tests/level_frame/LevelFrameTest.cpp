@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "host/sound/AudioMixer.h"
+#include "host/sound/Com.h"
 #include "render/RenderTestSupport.h"
-#include "sound/AudioMixer.h"
-#include "sound/Com.h"
 #include "TestSupport.h"
 
 using namespace playtest;

@@ -3,7 +3,7 @@
 // of play reads the key states and the cursor's position and buttons.
 #include "PlayFixture.h"
 
-#include "MouseManager.h"
+#include "platform/MouseManager.h"
 #include "platform_input/InputFixture.h"
 #include "render/RenderTestSupport.h"
 

@@ -14,19 +14,19 @@
 // The image writer's code is compiled once per program, in StbImageWrite.cpp.
 #include <stb/stb_image_write.h>
 
-#include "Cursor.h"
-#include "D3DManager.h"
-#include "FileStream.h"
-#include "Level.h"
-#include "LevelFile.h"
-#include "MediaPlayer.h"
-#include "Mouse.h"
-#include "PropLibrary.h"
-#include "Random.h"
-#include "Serializer.h"
-#include "Shape.h"
-#include "Texture.h"
-#include "core/Clock.h"
+#include "foundation/FileStream.h"
+#include "foundation/Random.h"
+#include "foundation/Serializer.h"
+#include "game/Cursor.h"
+#include "host/core/Clock.h"
+#include "level/Level.h"
+#include "level/LevelFile.h"
+#include "level/Shape.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Mouse.h"
+#include "render/D3DManager.h"
+#include "render/PropLibrary.h"
+#include "render/Texture.h"
 
 namespace playtest {
 

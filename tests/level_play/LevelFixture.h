@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "Cursor.h"
-#include "FileStream.h"
-#include "Keyboard.h"
-#include "Level.h"
-#include "LevelFile.h"
-#include "MediaPlayer.h"
-#include "PropLibrary.h"
-#include "Serializer.h"
-#include "Shape.h"
+#include "foundation/FileStream.h"
+#include "foundation/Serializer.h"
+#include "game/Cursor.h"
+#include "host/sound/Com.h"
+#include "level/Level.h"
+#include "level/LevelFile.h"
+#include "level/Shape.h"
+#include "platform/Keyboard.h"
+#include "platform/MediaPlayer.h"
+#include "render/PropLibrary.h"
 #include "render/RenderTestSupport.h"
-#include "sound/Com.h"
 
 namespace levelfixture {
 

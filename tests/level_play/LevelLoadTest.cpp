@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/Clock.h"
+#include "host/core/Clock.h"
 
 using namespace levelfixture;
 using testsupport::ThrownText;

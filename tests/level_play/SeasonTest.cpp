@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sound/AudioMixer.h"
+#include "host/sound/AudioMixer.h"
 
 using namespace levelfixture;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Physics.h"
+#include "physics/Physics.h"
 
 namespace physicstest {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/Clock.h"
 #include "PhysicsTestSupport.h"
-#include "core/Clock.h"
 
 using namespace physicstest;
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/core/Clock.h"
 #include "PhysicsTestSupport.h"
-#include "core/Clock.h"
 
 using namespace physicstest;
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/core/Clock.h"
 #include "PhysicsTestSupport.h"
 #include "TestSupport.h"
-#include "core/Clock.h"
 
 using namespace physicstest;
 

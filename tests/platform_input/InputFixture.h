@@ -3,14 +3,14 @@
 #pragma once
 #include <cstdlib>
 
-#include "CursorController.h"
-#include "Keyboard.h"
-#include "Mouse.h"
-#include "MouseManager.h"
+#include "host/window/HostTesting.h"
+#include "host/window/ScriptedInput.h"
+#include "platform/CursorController.h"
+#include "platform/Keyboard.h"
+#include "platform/Mouse.h"
+#include "platform/MouseManager.h"
+#include "platform/Window.h"
 #include "TestSupport.h"
-#include "Window.h"
-#include "window/HostTesting.h"
-#include "window/ScriptedInput.h"
 
 // These tests need no display and must not find one: SDL's dummy video driver stands in for the screen.
 inline const bool kDummyVideo = [] {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "host/window/DirectInput.h"
 #include "InputFixture.h"
-#include "window/DirectInput.h"
 
 using namespace host;
 using testsupport::ThrownText;

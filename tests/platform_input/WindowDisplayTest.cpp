@@ -7,9 +7,9 @@
 #include <X11/Xlib.h>
 
 #include <cstring>
-#include "Window.h"
-#include "window/HostTesting.h"
-#include "window/SdlWindow.h"
+#include "host/window/HostTesting.h"
+#include "host/window/SdlWindow.h"
+#include "platform/Window.h"
 
 using namespace host;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/window/SdlWindow.h"
 #include "InputFixture.h"
-#include "window/SdlWindow.h"
 
 using namespace host;
 using testsupport::IsAssertionText;

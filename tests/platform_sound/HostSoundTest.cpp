@@ -4,12 +4,12 @@
 #include <cstring>
 #include <thread>
 
+#include "host/sound/AudioMixer.h"
+#include "host/sound/DirectShow.h"
+#include "host/sound/DirectSound.h"
 #include "SoundFiles.h"
 #include "SoundGraph.h"
 #include "TestSupport.h"
-#include "sound/AudioMixer.h"
-#include "sound/DirectShow.h"
-#include "sound/DirectSound.h"
 
 using namespace host;
 using soundfiles::Tone;

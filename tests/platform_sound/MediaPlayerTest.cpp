@@ -1,10 +1,10 @@
 // CSoundDevice and CMediaPlayer over the sound layer, watched through the mixer's output and the calls
 // that reach the graphs.
-#include "MediaPlayer.h"
-#include "SoundDevice.h"
+#include "host/sound/AudioMixer.h"
+#include "platform/MediaPlayer.h"
+#include "platform/SoundDevice.h"
 #include "SoundFiles.h"
 #include "TestSupport.h"
-#include "sound/AudioMixer.h"
 
 using host::GraphEvent;
 using soundfiles::Tone;

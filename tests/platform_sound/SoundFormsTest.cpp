@@ -7,11 +7,11 @@
 #include <iterator>
 #include <limits>
 
+#include "host/sound/AudioMixer.h"
+#include "host/sound/DirectShow.h"
 #include "SoundFiles.h"
 #include "SoundGraph.h"
 #include "TestSupport.h"
-#include "sound/AudioMixer.h"
-#include "sound/DirectShow.h"
 
 using namespace host;
 

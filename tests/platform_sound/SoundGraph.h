@@ -2,9 +2,9 @@
 #pragma once
 #include <string>
 
+#include "host/sound/AudioMixer.h"
+#include "host/sound/DirectShow.h"
 #include "TestSupport.h"
-#include "sound/AudioMixer.h"
-#include "sound/DirectShow.h"
 
 namespace soundfiles {
 

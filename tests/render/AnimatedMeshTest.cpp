@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "AnimatedMesh.h"
+#include "render/AnimatedMesh.h"
 
 using namespace host;
 using namespace rendertest;

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "graphics/D3DX9.h"
+#include "host/graphics/D3DX9.h"
 
 using namespace host;
 using namespace rendertest;

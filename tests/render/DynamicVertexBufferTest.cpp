@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "DynamicVertexBuffer.h"
+#include "render/DynamicVertexBuffer.h"
 
 using namespace host;
 using namespace rendertest;

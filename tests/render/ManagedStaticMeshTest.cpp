@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "ManagedStaticMesh.h"
+#include "render/ManagedStaticMesh.h"
 
 using namespace host;
 using namespace rendertest;

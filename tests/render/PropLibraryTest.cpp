@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "PropLibrary.h"
-#include "RenderQueue.h"
+#include "render/PropLibrary.h"
+#include "render/RenderQueue.h"
 
 using namespace host;
 using namespace rendertest;

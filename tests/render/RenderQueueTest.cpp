@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "RenderQueue.h"
+#include "render/RenderQueue.h"
 
 using namespace host;
 using namespace rendertest;

@@ -10,10 +10,10 @@
 
 #include <stb/stb_image_write.h>
 
-#include "D3DManager.h"
-#include "MathTypes.h"
+#include "foundation/MathTypes.h"
+#include "host/graphics/recording/Recording.h"
+#include "render/D3DManager.h"
 #include "TestSupport.h"
-#include "graphics/Recording.h"
 
 namespace rendertest {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "Buffers.h"
-#include "SafeRelease.h"
-#include "ShaderHandle.h"
-#include "Texture.h"
-#include "graphics/ShaderContainer.h"
+#include "host/graphics/ShaderContainer.h"
+#include "render/Buffers.h"
+#include "render/SafeRelease.h"
+#include "render/ShaderHandle.h"
+#include "render/Texture.h"
 
 using namespace host;
 using namespace rendertest;

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "MessageBoxHook.h"
-#include "ShaderHandle.h"
+#include "render/MessageBoxHook.h"
+#include "render/ShaderHandle.h"
 
 using namespace host;
 using namespace rendertest;

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include "DynamicVertexBuffer.h"
-#include "Sprite.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/Sprite.h"
 
 using namespace host;
 using namespace rendertest;

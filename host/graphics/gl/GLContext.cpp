@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "GLInternal.h"
-#include "core/Failure.h"
+#include "host/core/Failure.h"
+#include "host/graphics/gl/GLInternal.h"
 
 namespace host::gl {
 

@@ -1,12 +1,12 @@
-#include "GLDevice.h"
+#include "host/graphics/gl/GLDevice.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
-#include "GLDeviceImpl.h"
-#include "core/Failure.h"
+#include "host/core/Failure.h"
+#include "host/graphics/gl/GLDeviceImpl.h"
 
 namespace host::gl {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "graphics/D3D9.h"
+#include "host/graphics/D3D9.h"
 
 struct SDL_Window;
 

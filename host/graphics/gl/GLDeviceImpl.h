@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "GLInternal.h"
-#include "core/ComPtr.h"
+#include "host/core/ComPtr.h"
+#include "host/graphics/gl/GLInternal.h"
 
 namespace host::gl {
 

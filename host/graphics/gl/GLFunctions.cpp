@@ -1,4 +1,4 @@
-#include "GLFunctions.h"
+#include "host/graphics/gl/GLFunctions.h"
 
 #include <SDL.h>
 

@@ -10,10 +10,10 @@
 
 #include <SDL.h>
 
-#include "GLFunctions.h"
-#include "graphics/D3D9.h"
-#include "graphics/DeviceState.h"
-#include "graphics/ShaderContainer.h"
+#include "host/graphics/D3D9.h"
+#include "host/graphics/DeviceState.h"
+#include "host/graphics/gl/GLFunctions.h"
+#include "host/graphics/ShaderContainer.h"
 
 namespace host::gl {
 

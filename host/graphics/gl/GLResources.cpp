@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "GLDeviceImpl.h"
-#include "GLInternal.h"
+#include "host/graphics/gl/GLDeviceImpl.h"
+#include "host/graphics/gl/GLInternal.h"
 
 namespace host::gl {
 

@@ -15,7 +15,7 @@
 #include <spirv-tools/libspirv.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 
-#include "GLInternal.h"
+#include "host/graphics/gl/GLInternal.h"
 
 namespace host::gl {
 

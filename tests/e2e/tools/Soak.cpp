@@ -20,10 +20,10 @@
 
 #include <unistd.h>
 
+#include "host/graphics/recording/Recording.h"
+#include "host/window/DirectInput.h"
+#include "host/window/ScriptedInput.h"
 #include "LevelScripts.h"
-#include "graphics/Recording.h"
-#include "window/DirectInput.h"
-#include "window/ScriptedInput.h"
 
 using namespace e2e;
 
