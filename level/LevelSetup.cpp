@@ -1,6 +1,9 @@
 // Turning a loaded level into a running one: the physics world with its forces, the creature, the surface
 // textures, the meshes and collision bodies of the shapes, and the two screen quads.
+#include <sys/stat.h>
+
 #include "game/Cursor.h"
+#include "host/core/Files.h"
 #include "level/Level.h"
 
 namespace {
@@ -39,7 +42,72 @@ void FillScreenQuad(StaticMeshHandle* quad, float bottomV)
     v[3] = TexturedVertex(-1.0f, -1.0f, 0.0f, 0.0f, bottomV);
 }
 
+// The file that the texture loader would open for `path`, or false when there is none.
+bool StampOf(const char16_t* path, CKeptTextures::FileStamp& stamp)
+{
+    std::string narrow;
+    for (const char16_t* p = path; *p; ++p)
+        narrow += char(*p & 0xFF);
+    const std::optional<std::string> resolved = host::ResolveFilePath(narrow, host::FileAccess::Read);
+    struct stat info {};
+    if (!resolved || stat(resolved->c_str(), &info) != 0)
+        return false;
+    stamp.device = uint64_t(info.st_dev);
+    stamp.inode = uint64_t(info.st_ino);
+    stamp.size = uint64_t(info.st_size);
+    stamp.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return true;
+}
+
+bool MadeBy(host::IDirect3DTexture9* texture, host::IDirect3DDevice9* device)
+{
+    host::IDirect3DDevice9* owner = nullptr;
+    if (host::FAILED(texture->GetDevice(&owner)) || !owner)
+        return false;
+    owner->Release();
+    return owner == device;
+}
+
 } // namespace
+
+void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels)
+{
+    Entry* entry = nullptr;
+    for (Entry& e : m_Entries)
+        if (e.texture == &texture)
+            entry = &e;
+    FileStamp stamp;
+    const bool stamped = StampOf(path, stamp);
+    if (entry && stamped && entry->held && texture.GetTexture() == entry->held && entry->mipLevels == mipLevels
+        && entry->file == stamp && entry->path == path && MadeBy(entry->held, device))
+        return;
+
+    if (!entry) {
+        m_Entries.push_back(Entry { &texture, nullptr, {}, 0, {} });
+        entry = &m_Entries.back();
+    }
+    if (entry->held)
+        entry->held->Release();
+    entry->held = nullptr;
+    texture.Load(device, path, mipLevels);
+    // A file that could not be described is read again next time.
+    if (!stamped)
+        return;
+    entry->held = texture.GetTexture();
+    entry->held->AddRef();
+    entry->path = path;
+    entry->mipLevels = mipLevels;
+    entry->file = stamp;
+}
+
+void CKeptTextures::Forget()
+{
+    for (Entry& e : m_Entries)
+        if (e.held)
+            e.held->Release();
+    m_Entries.clear();
+}
 
 void CLevel::SetupLevel()
 {
@@ -67,15 +135,16 @@ void CLevel::SetupLevel()
     m_Creature->SetMomentum(CVector3(0.0f, 0.0f, 0.0f));
 
     host::IDirect3DDevice9* device = m_D3D->GetDevice();
-    m_StoneAlbedo.Load(device, u"data/StoneAlbedo.png", 0);
-    m_StonesNormal.Load(device, u"data/StonesNormal.png", 0);
-    m_SmoothAlbedo.Load(device, u"data/SmoothRocksAlbedo.png", 0);
-    m_SmoothNormal.Load(device, u"data/SmoothRocksNormal.png", 0);
-    m_HurtAlbedo.Load(device, u"data/HurtAlbedo.png", 0);
-    m_HurtNormal.Load(device, u"data/HurtNormal.png", 0);
-    m_CreatureTexture.Load(device, u"data/tarvik.tga", 0);
-    m_WebTexture.Load(device, u"data/TarvikWeb.png", 0);
-    m_FlyTexture.Load(device, u"data/Fly.png", 0);
+    // Every level uses the same pictures: those already loaded from an unchanged file are kept.
+    m_KeptTextures.Load(m_StoneAlbedo, device, u"data/StoneAlbedo.png", 0);
+    m_KeptTextures.Load(m_StonesNormal, device, u"data/StonesNormal.png", 0);
+    m_KeptTextures.Load(m_SmoothAlbedo, device, u"data/SmoothRocksAlbedo.png", 0);
+    m_KeptTextures.Load(m_SmoothNormal, device, u"data/SmoothRocksNormal.png", 0);
+    m_KeptTextures.Load(m_HurtAlbedo, device, u"data/HurtAlbedo.png", 0);
+    m_KeptTextures.Load(m_HurtNormal, device, u"data/HurtNormal.png", 0);
+    m_KeptTextures.Load(m_CreatureTexture, device, u"data/tarvik.tga", 0);
+    m_KeptTextures.Load(m_WebTexture, device, u"data/TarvikWeb.png", 0);
+    m_KeptTextures.Load(m_FlyTexture, device, u"data/Fly.png", 0);
 
     BuildShapeMeshes(1.0f);
 

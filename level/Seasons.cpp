@@ -59,8 +59,9 @@ void CLevel::SetScheme(uint8_t season)
     const Scheme& scheme = kSchemes[season];
     host::IDirect3DDevice9* device = m_D3D->GetDevice();
 
+    // The scheme already shown keeps its pictures.
     for (int i = 0; i < 3; ++i)
-        m_BackdropLayers[i].Load(device, scheme.layers[i], 1);
+        m_KeptTextures.Load(m_BackdropLayers[i], device, scheme.layers[i], 1);
 
     if (season == SeasonAutumn) {
         m_WindPlayer.Load(kWindFile);

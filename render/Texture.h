@@ -1,6 +1,7 @@
 // A texture: one Direct3D texture, released before it is made anew.
 #pragma once
 #include "foundation/FileArchive.h"
+#include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
 
 class CTexture {
@@ -19,8 +20,8 @@ public:
                 host::DWORD usage, host::D3DFORMAT format, host::D3DPOOL pool);
     void Release();
 
-    host::IDirect3DTexture9* GetTexture() const { return m_Texture; }
+    host::IDirect3DTexture9* GetTexture() const { return m_Texture.Get(); }
 
 private:
-    host::IDirect3DTexture9* m_Texture = nullptr;
+    host::ComPtr<host::IDirect3DTexture9> m_Texture;
 };

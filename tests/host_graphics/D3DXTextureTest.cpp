@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -204,6 +206,87 @@ TEST_F(TextureLoadTest, StretchingKeepsTheEdgesAndMipLevelsAverage)
     ASSERT_EQ(Load(u"data/rgb.png", 1, &texture), D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 1u);
     texture->Release();
+}
+
+// Every level of a texture from lossless files of varied sizes, byte for byte against the filters taken
+// one channel at a time: bilinear stretching between pixel centres to the next powers of two, then
+// rounded means of 2 x 2 blocks (a side of 1 counts its pixel twice). Without alpha every level is opaque.
+TEST_F(TextureLoadTest, EveryLevelHoldsTheFilteredPicture)
+{
+    struct Case {
+        const char* kind;
+        int width, height, channels;
+    };
+    const Case cases[] = { { "png", 64, 32, 4 }, { "png", 37, 11, 3 }, { "png", 1, 9, 4 }, { "tga", 5, 3, 4 },
+                           { "tga", 16, 1, 3 },  { "bmp", 7, 6, 3 },   { "png", 1, 1, 3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.width) + " x " + std::to_string(c.height) + " x "
+                     + std::to_string(c.channels));
+        Pixels p { c.width, c.height, c.channels, {} };
+        uint32_t seed = 12345;
+        for (int i = 0; i < c.width * c.height * c.channels; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            p.bytes.push_back(uint8_t(seed >> 16));
+        }
+        const auto file = Encode(c.kind, p);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  D3D_OK);
+
+        // The expected levels, channel by channel (r, g, b, a).
+        int w = 1, h = 1;
+        while (w < c.width)
+            w *= 2;
+        while (h < c.height)
+            h *= 2;
+        auto source = [&](int x, int y, int k) {
+            return k < c.channels ? float(p.bytes[size_t((y * c.width + x) * c.channels + k)]) : 255.0f;
+        };
+        std::vector<int> level(size_t(w * h * 4));
+        const float sx = float(c.width) / float(w), sy = float(c.height) / float(h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float fx = std::clamp((float(x) + 0.5f) * sx - 0.5f, 0.0f, float(c.width - 1));
+                const float fy = std::clamp((float(y) + 0.5f) * sy - 0.5f, 0.0f, float(c.height - 1));
+                const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
+                for (int k = 0; k < 4; ++k) {
+                    const float top = source(x0, y0, k) + (source(x1, y0, k) - source(x0, y0, k)) * (fx - float(x0));
+                    const float bottom = source(x0, y1, k) + (source(x1, y1, k) - source(x0, y1, k)) * (fx - float(x0));
+                    const float v = top + (bottom - top) * (fy - float(y0));
+                    level[size_t((y * w + x) * 4 + k)] = int(std::clamp(v + 0.5f, 0.0f, 255.0f));
+                }
+            }
+        ASSERT_EQ(texture->GetLevelCount(), DWORD(std::bit_width(unsigned(std::max(w, h)))));
+        for (UINT l = 0; l < texture->GetLevelCount(); ++l) {
+            if (l > 0) {
+                const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+                std::vector<int> next(size_t(nw * nh * 4));
+                for (int y = 0; y < nh; ++y)
+                    for (int x = 0; x < nw; ++x)
+                        for (int k = 0; k < 4; ++k) {
+                            auto at = [&](int px, int py) {
+                                return level[size_t((std::min(py, h - 1) * w + std::min(px, w - 1)) * 4 + k)];
+                            };
+                            next[size_t((y * nw + x) * 4 + k)]
+                                = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                        }
+                level = std::move(next);
+                w = nw;
+                h = nh;
+            }
+            const auto got = rec::TexturePixels(texture, l);
+            ASSERT_EQ(got.size(), size_t(w * h));
+            for (size_t i = 0; i < got.size(); ++i) {
+                const uint32_t a = c.channels == 4 ? uint32_t(level[i * 4 + 3]) : 255u;
+                const uint32_t want = a << 24 | uint32_t(level[i * 4]) << 16 | uint32_t(level[i * 4 + 1]) << 8
+                    | uint32_t(level[i * 4 + 2]);
+                ASSERT_EQ(got[i], want) << "level " << l << ", pixel " << i;
+            }
+        }
+        texture->Release();
+    }
 }
 
 TEST_F(TextureLoadTest, MissingDamagedAndEmptySourcesFail)
