@@ -7,6 +7,9 @@
 // SetScheme. LevelFrame.cpp and LevelDraw.cpp: the frame of play, the creature's rules and the drawing.
 #pragma once
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "foundation/MathTypes.h"
 #include "foundation/Timer.h"
@@ -33,6 +36,57 @@
 class CGame;
 class CCursor;
 class CPropLibrary;
+
+// The picture files behind the textures that SetupLevel and SetScheme load (LevelSetup.cpp). Loading a
+// texture from the file it already holds, unchanged on disk since, with the same device and level count,
+// keeps the texture instead of decoding the picture again.
+class CKeptTextures {
+public:
+    CKeptTextures() = default;
+    ~CKeptTextures() { Forget(); }
+    CKeptTextures(const CKeptTextures&) = delete;
+    CKeptTextures& operator=(const CKeptTextures&) = delete;
+
+    // Afterwards `texture` holds the picture of `path` with `mipLevels` levels (0: a full chain), as
+    // CTexture::Load gives it; a failed load throws as that does and leaves the texture empty.
+    void Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels);
+    // Each as Load does, in this order; the files of those not kept are first decoded side by side, and
+    // what is left of that is dropped before this returns.
+    struct Wanted {
+        CTexture* texture;
+        const char16_t* path;
+        host::UINT mipLevels;
+    };
+    void LoadAll(host::IDirect3DDevice9* device, std::span<const Wanted> wanted);
+    // Lets go of every record: each texture is read from its file at its next load.
+    void Forget();
+
+    // A file as the file system describes it: which file it is, its size and its last change.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+private:
+    struct Entry;
+    Entry* Find(const CTexture& texture);
+    void Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels,
+              bool stamped, const FileStamp& stamp);
+    bool Keeps(const Entry* entry, const CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path,
+               host::UINT mipLevels, bool stamped, const FileStamp& stamp) const;
+
+    struct Entry {
+        const CTexture* texture = nullptr;
+        // What the texture held after the load, with a reference of our own: while we hold it, no other
+        // texture can take its address, so finding it in the CTexture again means it was not replaced.
+        host::IDirect3DTexture9* held = nullptr;
+        std::u16string path;
+        host::UINT mipLevels = 0;
+        FileStamp file;
+    };
+    std::vector<Entry> m_Entries;
+};
 
 // The state of play.
 enum PlayState : int32_t {
@@ -173,6 +227,8 @@ public:
     UtlVector<CVector2> m_Quicksaves;
     float m_QuicksaveTimer = 0.0f;          // seconds
     UtlVector<CShape> m_Shapes;
+    // Declared last so that it lets go of its references before the textures above release theirs.
+    CKeptTextures m_KeptTextures;
 
 private:
     // Loading and set-up (LevelLoad.cpp, LevelSetup.cpp, LevelMeshes.cpp).

@@ -1,6 +1,11 @@
 // Turning a loaded level into a running one: the physics world with its forces, the creature, the surface
 // textures, the meshes and collision bodies of the shapes, and the two screen quads.
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "game/Cursor.h"
+#include "host/core/Files.h"
 #include "level/Level.h"
 
 namespace {
@@ -39,7 +44,110 @@ void FillScreenQuad(StaticMeshHandle* quad, float bottomV)
     v[3] = TexturedVertex(-1.0f, -1.0f, 0.0f, 0.0f, bottomV);
 }
 
+// The file that the texture loader would open for `path`, or false when there is none.
+bool StampOf(const char16_t* path, CKeptTextures::FileStamp& stamp)
+{
+    std::string narrow;
+    for (const char16_t* p = path; *p; ++p)
+        narrow += char(*p & 0xFF);
+    const std::optional<std::string> resolved = host::ResolveFilePath(narrow, host::FileAccess::Read);
+    struct stat info {};
+    if (!resolved || stat(resolved->c_str(), &info) != 0)
+        return false;
+    stamp.device = uint64_t(info.st_dev);
+    stamp.inode = uint64_t(info.st_ino);
+    stamp.size = uint64_t(info.st_size);
+    stamp.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return true;
+}
+
+bool MadeBy(host::IDirect3DTexture9* texture, host::IDirect3DDevice9* device)
+{
+    host::IDirect3DDevice9* owner = nullptr;
+    if (host::FAILED(texture->GetDevice(&owner)) || !owner)
+        return false;
+    owner->Release();
+    return owner == device;
+}
+
 } // namespace
+
+CKeptTextures::Entry* CKeptTextures::Find(const CTexture& texture)
+{
+    Entry* entry = nullptr;
+    for (Entry& e : m_Entries)
+        if (e.texture == &texture)
+            entry = &e;
+    return entry;
+}
+
+bool CKeptTextures::Keeps(const Entry* entry, const CTexture& texture, host::IDirect3DDevice9* device,
+                          const char16_t* path, host::UINT mipLevels, bool stamped, const FileStamp& stamp) const
+{
+    return entry && stamped && entry->held && texture.GetTexture() == entry->held && entry->mipLevels == mipLevels
+        && entry->file == stamp && entry->path == path && MadeBy(entry->held, device);
+}
+
+void CKeptTextures::LoadAll(host::IDirect3DDevice9* device, std::span<const Wanted> wanted)
+{
+    std::vector<FileStamp> stamps(wanted.size());
+    std::vector<bool> stamped(wanted.size());
+    std::vector<host::HostTextureFileRequest> decode;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        stamped[i] = StampOf(w.path, stamps[i]);
+        if (!Keeps(Find(*w.texture), *w.texture, device, w.path, w.mipLevels, stamped[i], stamps[i]))
+            decode.push_back(CTexture::LoadRequest(w.path, w.mipLevels));
+    }
+    // A single file gains nothing from a thread of its own.
+    std::optional<host::HostTextureFilePrefetch> prefetch;
+    if (decode.size() > 1)
+        prefetch.emplace(std::move(decode));
+    // A file changed since its stamp was taken is read again at the next load, as one changed later.
+    for (size_t i = 0; i < wanted.size(); ++i)
+        Load(*wanted[i].texture, device, wanted[i].path, wanted[i].mipLevels, stamped[i], stamps[i]);
+}
+
+void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels)
+{
+    FileStamp stamp;
+    const bool stamped = StampOf(path, stamp);
+    Load(texture, device, path, mipLevels, stamped, stamp);
+}
+
+void CKeptTextures::Load(CTexture& texture, host::IDirect3DDevice9* device, const char16_t* path, host::UINT mipLevels,
+                         bool stamped, const FileStamp& stamp)
+{
+    Entry* entry = Find(texture);
+    if (Keeps(entry, texture, device, path, mipLevels, stamped, stamp))
+        return;
+
+    if (!entry) {
+        m_Entries.push_back(Entry { &texture, nullptr, {}, 0, {} });
+        entry = &m_Entries.back();
+    }
+    if (entry->held)
+        entry->held->Release();
+    entry->held = nullptr;
+    texture.Load(device, path, mipLevels);
+    // A file that could not be described is read again next time.
+    if (!stamped)
+        return;
+    entry->held = texture.GetTexture();
+    entry->held->AddRef();
+    entry->path = path;
+    entry->mipLevels = mipLevels;
+    entry->file = stamp;
+}
+
+void CKeptTextures::Forget()
+{
+    for (Entry& e : m_Entries)
+        if (e.held)
+            e.held->Release();
+    m_Entries.clear();
+}
 
 void CLevel::SetupLevel()
 {
@@ -67,15 +175,15 @@ void CLevel::SetupLevel()
     m_Creature->SetMomentum(CVector3(0.0f, 0.0f, 0.0f));
 
     host::IDirect3DDevice9* device = m_D3D->GetDevice();
-    m_StoneAlbedo.Load(device, u"data/StoneAlbedo.png", 0);
-    m_StonesNormal.Load(device, u"data/StonesNormal.png", 0);
-    m_SmoothAlbedo.Load(device, u"data/SmoothRocksAlbedo.png", 0);
-    m_SmoothNormal.Load(device, u"data/SmoothRocksNormal.png", 0);
-    m_HurtAlbedo.Load(device, u"data/HurtAlbedo.png", 0);
-    m_HurtNormal.Load(device, u"data/HurtNormal.png", 0);
-    m_CreatureTexture.Load(device, u"data/tarvik.tga", 0);
-    m_WebTexture.Load(device, u"data/TarvikWeb.png", 0);
-    m_FlyTexture.Load(device, u"data/Fly.png", 0);
+    // Every level uses the same pictures: those already loaded from an unchanged file are kept.
+    const CKeptTextures::Wanted pictures[] = {
+        { &m_StoneAlbedo, u"data/StoneAlbedo.png", 0 },     { &m_StonesNormal, u"data/StonesNormal.png", 0 },
+        { &m_SmoothAlbedo, u"data/SmoothRocksAlbedo.png", 0 }, { &m_SmoothNormal, u"data/SmoothRocksNormal.png", 0 },
+        { &m_HurtAlbedo, u"data/HurtAlbedo.png", 0 },       { &m_HurtNormal, u"data/HurtNormal.png", 0 },
+        { &m_CreatureTexture, u"data/tarvik.tga", 0 },      { &m_WebTexture, u"data/TarvikWeb.png", 0 },
+        { &m_FlyTexture, u"data/Fly.png", 0 },
+    };
+    m_KeptTextures.LoadAll(device, pictures);
 
     BuildShapeMeshes(1.0f);
 

@@ -59,8 +59,11 @@ void CLevel::SetScheme(uint8_t season)
     const Scheme& scheme = kSchemes[season];
     host::IDirect3DDevice9* device = m_D3D->GetDevice();
 
-    for (int i = 0; i < 3; ++i)
-        m_BackdropLayers[i].Load(device, scheme.layers[i], 1);
+    // The scheme already shown keeps its pictures.
+    const CKeptTextures::Wanted layers[] = { { &m_BackdropLayers[0], scheme.layers[0], 1 },
+                                             { &m_BackdropLayers[1], scheme.layers[1], 1 },
+                                             { &m_BackdropLayers[2], scheme.layers[2], 1 } };
+    m_KeptTextures.LoadAll(device, layers);
 
     if (season == SeasonAutumn) {
         m_WindPlayer.Load(kWindFile);

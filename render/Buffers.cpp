@@ -13,7 +13,7 @@ void CVertexBuffer::Create(IDirect3DDevice9* device, UINT length, DWORD usage, D
     m_Usage = usage;
     m_FVF = fvf;
     m_Pool = pool;
-    const HRESULT hr = device->CreateVertexBuffer(m_Length, m_Usage, m_FVF, m_Pool, &m_Buffer, nullptr);
+    const HRESULT hr = device->CreateVertexBuffer(m_Length, m_Usage, m_FVF, m_Pool, m_Buffer.Receive(), nullptr);
     if (FAILED(hr))
         throw WideString(u"Mesh could not be created: ") + DXGetErrorDescription(hr);
 }
@@ -27,7 +27,7 @@ void CIndexBuffer::Create(IDirect3DDevice9* device, UINT length, DWORD usage, D3
     m_Usage = usage;
     m_Format = format;
     m_Pool = pool;
-    const HRESULT hr = device->CreateIndexBuffer(m_Length, m_Usage, m_Format, m_Pool, &m_Buffer, nullptr);
+    const HRESULT hr = device->CreateIndexBuffer(m_Length, m_Usage, m_Format, m_Pool, m_Buffer.Receive(), nullptr);
     if (FAILED(hr))
         throw WideString(u"IndexBuffer could not be created: ") + DXGetErrorDescription(hr);
 }

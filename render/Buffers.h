@@ -1,5 +1,6 @@
 // Vertex and index buffers: each wrapper owns one Direct3D buffer and releases it before making it anew.
 #pragma once
+#include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
 
 class CVertexBuffer {
@@ -13,14 +14,14 @@ public:
     void Create(host::IDirect3DDevice9* device, host::UINT length, host::DWORD usage, host::DWORD fvf, host::D3DPOOL pool);
     void Release();
 
-    host::IDirect3DVertexBuffer9* GetBuffer() const { return m_Buffer; }
+    host::IDirect3DVertexBuffer9* GetBuffer() const { return m_Buffer.Get(); }
     host::UINT GetLength() const { return m_Length; }
     host::DWORD GetUsage() const { return m_Usage; }
     host::DWORD GetFVF() const { return m_FVF; }
     host::D3DPOOL GetPool() const { return m_Pool; }
 
 protected:
-    host::IDirect3DVertexBuffer9* m_Buffer = nullptr;
+    host::ComPtr<host::IDirect3DVertexBuffer9> m_Buffer;
     host::UINT m_Length = 0;
     host::DWORD m_Usage = 0;
     host::DWORD m_FVF = 0;
@@ -39,14 +40,14 @@ public:
                 host::D3DPOOL pool);
     void Release();
 
-    host::IDirect3DIndexBuffer9* GetBuffer() const { return m_Buffer; }
+    host::IDirect3DIndexBuffer9* GetBuffer() const { return m_Buffer.Get(); }
     host::UINT GetLength() const { return m_Length; }
     host::DWORD GetUsage() const { return m_Usage; }
     host::D3DFORMAT GetFormat() const { return m_Format; }
     host::D3DPOOL GetPool() const { return m_Pool; }
 
 private:
-    host::IDirect3DIndexBuffer9* m_Buffer = nullptr;
+    host::ComPtr<host::IDirect3DIndexBuffer9> m_Buffer;
     host::UINT m_Length = 0;
     host::DWORD m_Usage = 0;
     host::D3DFORMAT m_Format = host::D3DFMT_INDEX16;

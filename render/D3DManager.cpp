@@ -32,13 +32,13 @@ void CD3DManager::CreateForWindow(int32_t width, int32_t height, HWND window, bo
     m_PresentParameters.FullScreen_RefreshRateInHz = 0;
     m_PresentParameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
 
-    HRESULT hr = d3d9->CreateDevice(0, D3DDEVTYPE_HAL, window, behaviorFlags, &m_PresentParameters, &m_Device);
+    HRESULT hr = d3d9->CreateDevice(0, D3DDEVTYPE_HAL, window, behaviorFlags, &m_PresentParameters, m_Device.Receive());
     if (FAILED(hr)) {
         m_PresentParameters.AutoDepthStencilFormat = D3DFMT_D16;
-        hr = d3d9->CreateDevice(0, D3DDEVTYPE_HAL, window, behaviorFlags, &m_PresentParameters, &m_Device);
+        hr = d3d9->CreateDevice(0, D3DDEVTYPE_HAL, window, behaviorFlags, &m_PresentParameters, m_Device.Receive());
         if (FAILED(hr)) {
             d3d9->Release();
-            m_Device = nullptr;
+            m_Device.Reset();
             throw WideString(u"Direct3DDevice could not be created: ") + DXGetErrorDescription(hr);
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
 
 class CD3DManager {
@@ -9,7 +10,8 @@ public:
     CD3DManager() = default;
     CD3DManager(const CD3DManager&) = delete;
     CD3DManager& operator=(const CD3DManager&) = delete;
-    // No destructor of its own: the device is given back by Release only.
+    // The program gives the device back by Release, before anything else it made is released; a
+    // manager destroyed without it gives its reference back then.
 
     // Creates the device for the window that `desc` describes (its size, window handle and start-up flag).
     // Throws on failure.
@@ -20,7 +22,7 @@ public:
         CreateForWindow(int32_t(size.x), int32_t(size.y), desc.GetWindowHandle(), desc.GetStartupFlag() != 0);
     }
 
-    host::IDirect3DDevice9* GetDevice() const { return m_Device; }
+    host::IDirect3DDevice9* GetDevice() const { return m_Device.Get(); }
 
     // Presents the back buffer; throws "D3DDevice lost." when the device is lost.
     void Present();
@@ -38,7 +40,7 @@ public:
 private:
     void CreateForWindow(int32_t width, int32_t height, host::HWND window, bool startupFlag);
 
-    host::IDirect3DDevice9* m_Device = nullptr;
+    host::ComPtr<host::IDirect3DDevice9> m_Device;
     host::D3DPRESENT_PARAMETERS m_PresentParameters {};
     host::D3DVIEWPORT9 m_Viewport {};
 };

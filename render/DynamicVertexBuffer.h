@@ -112,6 +112,9 @@ private:
         m_WritePointer = m_Scratch.get();
     }
 
+    // Borrowed from the device manager, not held: the device's last reference is the manager's, so
+    // that its Release lets go of the device while the batches still exist (the buffer keeps what it
+    // needs of the device itself).
     host::IDirect3DDevice9* m_Device = nullptr;
     host::D3DPRIMITIVETYPE m_PrimitiveType;
     uint32_t m_BatchSize;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "host/core/ComPtr.h"
 
 using namespace host;
 
@@ -37,12 +38,10 @@ uint32_t StaticMeshHandle::EndOffset() const { return m_GroupOffset + (m_BaseVer
 
 void StaticMeshHandle::BindStream(IDirect3DDevice9* device)
 {
-    IDirect3DVertexBuffer9* bound = nullptr;
+    ComPtr<IDirect3DVertexBuffer9> bound;
     UINT offset = 0, stride = 0;
-    device->GetStreamSource(0, &bound, &offset, &stride);
-    if (bound)
-        bound->Release(); // only compared
-    if (bound != m_VertexBuffer->GetBuffer() || offset != m_GroupOffset || stride != m_VertexSize)
+    device->GetStreamSource(0, bound.Receive(), &offset, &stride);
+    if (bound.Get() != m_VertexBuffer->GetBuffer() || offset != m_GroupOffset || stride != m_VertexSize)
         device->SetStreamSource(0, m_VertexBuffer->GetBuffer(), m_GroupOffset, m_VertexSize);
 }
 
@@ -59,11 +58,9 @@ void StaticMeshHandle::DrawIndexed(CD3DManager* manager, D3DPRIMITIVETYPE type, 
 {
     IDirect3DDevice9* device = manager->GetDevice();
     BindStream(device);
-    IDirect3DIndexBuffer9* indices = nullptr;
-    device->GetIndices(&indices);
-    if (indices)
-        indices->Release(); // only compared
-    if (indices != m_IndexBuffer->GetBuffer())
+    ComPtr<IDirect3DIndexBuffer9> indices;
+    device->GetIndices(indices.Receive());
+    if (indices.Get() != m_IndexBuffer->GetBuffer())
         device->SetIndices(m_IndexBuffer->GetBuffer());
     device->DrawIndexedPrimitive(type, INT(m_BaseVertex) + baseVertex, lowestIndex, vertexRange,
                                  m_StartIndex + startIndex, primitiveCount);

@@ -50,11 +50,11 @@ void CShaderHandle::CreateShaderFromFile(bool pixel, CShaderHandle& handle, IDir
     if (pixel) {
         IDirect3DPixelShader9* shader = nullptr;
         created = device->CreatePixelShader(tokens, &shader);
-        handle.m_Handle = shader;
+        handle.m_Handle = host::ComPtr<IUnknown>::Adopt(shader);
     } else {
         IDirect3DVertexShader9* shader = nullptr;
         created = device->CreateVertexShader(tokens, &shader);
-        handle.m_Handle = shader;
+        handle.m_Handle = host::ComPtr<IUnknown>::Adopt(shader);
     }
     SafeRelease(&code);
     if (FAILED(created))

@@ -21,11 +21,11 @@ void CShaderHandle::CreateShaderFromBuffer(bool pixel, CShaderHandle& handle, ID
     if (pixel) {
         IDirect3DPixelShader9* shader = nullptr;
         hr = device->CreatePixelShader(code, &shader);
-        handle.m_Handle = shader;
+        handle.m_Handle = host::ComPtr<IUnknown>::Adopt(shader);
     } else {
         IDirect3DVertexShader9* shader = nullptr;
         hr = device->CreateVertexShader(code, &shader);
-        handle.m_Handle = shader;
+        handle.m_Handle = host::ComPtr<IUnknown>::Adopt(shader);
     }
     if (FAILED(hr))
         throw WideString(u"Creating shader from compiled buffer failed at creation.");
@@ -35,7 +35,7 @@ void CShaderHandle::CreateVertexDeclaration(IDirect3DDevice9* device, const D3DV
 {
     IDirect3DVertexDeclaration9* declaration = nullptr;
     const HRESULT hr = device->CreateVertexDeclaration(elements, &declaration);
-    m_Handle = declaration;
+    m_Handle = host::ComPtr<IUnknown>::Adopt(declaration);
     if (FAILED(hr))
         throw WideString(u"Creating vertex declaration failed.");
 }

@@ -1,6 +1,7 @@
 // A shader handle: one vertex shader, pixel shader or vertex declaration, made once and released when
 // the handle is destroyed.
 #pragma once
+#include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
 
 class CShaderHandle {
@@ -20,12 +21,18 @@ public:
     // From an element list ended by D3DDECL_END.
     void CreateVertexDeclaration(host::IDirect3DDevice9* device, const host::D3DVERTEXELEMENT9* elements);
 
-    host::IUnknown* Get() const { return m_Handle; }
-    host::IDirect3DVertexShader9* GetVertexShader() const { return static_cast<host::IDirect3DVertexShader9*>(m_Handle); }
-    host::IDirect3DPixelShader9* GetPixelShader() const { return static_cast<host::IDirect3DPixelShader9*>(m_Handle); }
+    host::IUnknown* Get() const { return m_Handle.Get(); }
+    host::IDirect3DVertexShader9* GetVertexShader() const
+    {
+        return static_cast<host::IDirect3DVertexShader9*>(m_Handle.Get());
+    }
+    host::IDirect3DPixelShader9* GetPixelShader() const
+    {
+        return static_cast<host::IDirect3DPixelShader9*>(m_Handle.Get());
+    }
     host::IDirect3DVertexDeclaration9* GetVertexDeclaration() const
     {
-        return static_cast<host::IDirect3DVertexDeclaration9*>(m_Handle);
+        return static_cast<host::IDirect3DVertexDeclaration9*>(m_Handle.Get());
     }
 
     static void CreateShaderFromFile(bool pixel, CShaderHandle& handle, host::IDirect3DDevice9* device,
@@ -35,7 +42,8 @@ public:
                                        const host::DWORD* code);
 
 private:
-    host::IUnknown* m_Handle = nullptr;
+    // Whichever of the three its creation made.
+    host::ComPtr<host::IUnknown> m_Handle;
 };
 
 // A new wide text (new[]) of the bytes of `text`, one unit per byte; the caller owns it.

@@ -15,12 +15,18 @@ namespace {
 
 } // namespace
 
+HostTextureFileRequest CTexture::LoadRequest(const char16_t* path, UINT mipLevels)
+{
+    return { path, D3DX_DEFAULT, D3DX_DEFAULT, mipLevels, D3DFMT_UNKNOWN };
+}
+
 void CTexture::Load(IDirect3DDevice9* device, const char16_t* path, UINT mipLevels)
 {
     Release();
-    const HRESULT hr = D3DXCreateTextureFromFileExW(device, path, D3DX_DEFAULT, D3DX_DEFAULT, mipLevels, 0,
-                                                    D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                    nullptr, nullptr, &m_Texture);
+    const HostTextureFileRequest r = LoadRequest(path, mipLevels);
+    const HRESULT hr = D3DXCreateTextureFromFileExW(device, path, r.width, r.height, r.mipLevels, 0, r.format,
+                                                    D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                    m_Texture.Receive());
     if (FAILED(hr))
         ThrowTextureFailure(hr);
 }
@@ -30,7 +36,7 @@ void CTexture::LoadFromMemory(IDirect3DDevice9* device, const FileData& data, UI
     Release();
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, data.m_Data, data.m_SizeLow, D3DX_DEFAULT,
                                                            D3DX_DEFAULT, mipLevels, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT,
-                                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &m_Texture);
+                                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, m_Texture.Receive());
     if (FAILED(hr))
         ThrowTextureFailure(hr);
 }
@@ -39,7 +45,7 @@ void CTexture::Create(IDirect3DDevice9* device, UINT width, UINT height, UINT le
                       D3DPOOL pool)
 {
     Release();
-    const HRESULT hr = D3DXCreateTexture(device, width, height, levels, usage, format, pool, &m_Texture);
+    const HRESULT hr = D3DXCreateTexture(device, width, height, levels, usage, format, pool, m_Texture.Receive());
     if (FAILED(hr))
         ThrowTextureFailure(hr);
 }

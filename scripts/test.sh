@@ -49,7 +49,5 @@ if ((sanitize)); then
     -j "$(nproc)" --timeout 600 --repeat until-pass:2 -L display
 fi
 if ((sanitize)); then
-  # The shader text target is left out: what it still finds are crashes inside the system's HLSL front end
-  # (glslang), which would fail runs at random; `./tarvik fuzz` runs it.
-  TARVIK_FUZZ_SKIP="${TARVIK_FUZZ_SKIP-fuzz_shader_text}" bash scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-20}"
+  bash scripts/fuzz.sh "${TARVIK_FUZZ_SECONDS:-20}"
 fi

@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,14 @@ double ProcessCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// CPU time of the calling thread alone: the frame's work before the renderer's threads take it.
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 SDL_Window* Window()
@@ -56,7 +66,7 @@ void PlayFrame(benchmark::State& state)
         return;
     }
     std::vector<double> times;
-    double cpu = 0;
+    double cpu = 0, mainCpu = 0;
     {
         playframe::PlayFrame frame(folder);
         frame.Load(reinterpret_cast<HWND>(1));
@@ -66,7 +76,7 @@ void PlayFrame(benchmark::State& state)
             frame.Draw(t);
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
-        const double cpuStart = ProcessCpuMs();
+        const double cpuStart = ProcessCpuMs(), mainStart = ThreadCpuMs();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             frame.Draw(t);
@@ -75,6 +85,7 @@ void PlayFrame(benchmark::State& state)
             t += 1.0f / 60;
         }
         cpu = ProcessCpuMs() - cpuStart;
+        mainCpu = ThreadCpuMs() - mainStart;
     }
     std::filesystem::remove_all(folder);
     SetDirect3DFactory(nullptr);
@@ -85,6 +96,8 @@ void PlayFrame(benchmark::State& state)
         state.counters["p99_ms"] = times[times.size() * 99 / 100];
         // All threads' CPU per frame: what the frame costs the machine, whatever else runs on it.
         state.counters["cpu_ms"] = cpu / double(times.size());
+        // The program's thread: the draws, their vertices and binning, and Present's wait not counted.
+        state.counters["main_cpu_ms"] = mainCpu / double(times.size());
         state.counters["min_ms"] = times.front();
     }
 }

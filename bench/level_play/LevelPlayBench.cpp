@@ -1,6 +1,6 @@
-// The level object's Init as a whole, and LoadLevel of each level of the list. For the loads the folder's
-// pictures are replaced by tiny ones, so that the figure is the level's own work (reading, set-up, meshes,
-// bodies) and not image decoding, which the real game does once in Init for most textures.
+// The level object's Init as a whole, and LoadLevel of each level of the list: with the folder's own
+// pictures (again, after the level before it, and as the first load), then with the pictures replaced by
+// tiny ones, so that the figure is the level's own work (reading, set-up, meshes, bodies).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -106,8 +106,8 @@ void BM_Init(benchmark::State& state)
 }
 BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 
-// The same with the folder's own pictures: the surface textures and the season's backdrops are decoded
-// at every load.
+// The same with the folder's own pictures, the level loaded again and again: the pictures of the load
+// before are still there.
 void BM_LoadLevelWithPictures(benchmark::State& state)
 {
     Bench& bench = TheBench();
@@ -130,6 +130,72 @@ void BM_LoadLevelWithPictures(benchmark::State& state)
         level.LoadLevel(name);
 }
 BENCHMARK(BM_LoadLevelWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The first load of a level object just initialised: every picture of the level is decoded.
+void BM_FirstLoadWithPictures(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (bench.m_Level) {
+        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+        return;
+    }
+    std::u16string name;
+    {
+        CLevel level;
+        level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
+                   &bench.m_Music);
+        const uint32_t index = uint32_t(state.range(0));
+        if (index >= level.m_LevelList.Count()) {
+            state.SkipWithError("the list has no level at this index");
+            return;
+        }
+        name = level.m_LevelList[index];
+    }
+    state.SetLabel(testsupport::Utf8(name));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<CLevel>();
+        level->Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
+                    &bench.m_Music);
+        state.ResumeTiming();
+        level->LoadLevel(name.c_str());
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLoadWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A level loaded after the one before it in the list (the last after the first), as play goes on from
+// level to level: another season's backdrops, the same surface pictures.
+void BM_LoadAfterPreviousWithPictures(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (bench.m_Level) {
+        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+        return;
+    }
+    CLevel level;
+    level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
+               &bench.m_Music);
+    const uint32_t count = level.m_LevelList.Count();
+    const uint32_t index = uint32_t(state.range(0));
+    if (index >= count) {
+        state.SkipWithError("the list has no level at this index");
+        return;
+    }
+    const char16_t* name = level.m_LevelList[index];
+    const char16_t* previous = level.m_LevelList[(index + count - 1) % count];
+    state.SetLabel(testsupport::Utf8(name));
+    level.LoadLevel(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.LoadLevel(previous);
+        state.ResumeTiming();
+        level.LoadLevel(name);
+    }
+}
+BENCHMARK(BM_LoadAfterPreviousWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLevel(benchmark::State& state)
 {

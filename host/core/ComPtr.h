@@ -42,6 +42,13 @@ public:
         owner.m_Object = object;
         return owner;
     }
+    // For a call that hands out a new reference through a T** (a creation, a Get*): the reference held
+    // is given back first, and what the call writes is then owned here.
+    T** Receive()
+    {
+        Reset();
+        return &m_Object;
+    }
     // Gives the reference back; the slot is empty before the object hears of it.
     void Reset()
     {

@@ -3,6 +3,9 @@
 // so they serve every backend.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "host/graphics/D3D9.h"
 
@@ -42,6 +45,35 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+// The host's own, not a D3DX call: image files decoded ahead of their loads, side by side. For each request
+// a worker thread reads the file and makes the pixels of every level as D3DXCreateTextureFromFileExW does
+// with these arguments; no device is touched there. The next D3DXCreateTextureFromFileExW of the same path
+// and arguments takes them, when the file still holds the bytes that were decoded; otherwise (a changed
+// file, a damaged one, a failure of any kind) that call reads and decodes the file itself, with its usual
+// result. Only the thread that loads the textures makes and ends these objects. Pixels not taken are
+// dropped with the object, which waits for its workers first.
+struct HostTextureFileRequest {
+    std::u16string path;
+    UINT width = D3DX_DEFAULT, height = D3DX_DEFAULT, mipLevels = D3DX_DEFAULT;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+class HostTextureFilePrefetch {
+public:
+    explicit HostTextureFilePrefetch(std::vector<HostTextureFileRequest> requests);
+    ~HostTextureFilePrefetch();
+    HostTextureFilePrefetch(const HostTextureFilePrefetch&) = delete;
+    HostTextureFilePrefetch& operator=(const HostTextureFilePrefetch&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_State;
+};
+
+// How many decoded files wait to be taken (the host's own, for tests).
+size_t HostPrefetchedTextureCount();
 
 // ---------------------------------------------------------------------------------------------------------
 // Shaders: HLSL compiled at run time for "vs_2_0" / "ps_2_0". `errors` receives a buffer (narrow,

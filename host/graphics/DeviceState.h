@@ -11,6 +11,7 @@ namespace host::device {
 
 constexpr UINT kStreams = 16;                  // vertex streams
 constexpr UINT kSamplers = MAX_TEXTURE_STAGES; // texture stages and their samplers
+constexpr UINT kTextureStages = MAX_TEXTURE_STAGES;
 constexpr UINT kVertexConstants = 256;         // vs_2_0 and up
 constexpr UINT kPixelConstants = 32;           // ps_2_0
 
@@ -18,12 +19,21 @@ constexpr UINT kPixelConstants = 32;           // ps_2_0
 void DefaultRenderStates(DWORD (&states)[D3DRS_MAX], bool autoDepthStencil);
 // The sampler states of every stage of a new device.
 void DefaultSamplerStates(DWORD (&states)[D3DSAMP_MAX]);
+// The texture stage states of `stage` on a new device: stage 0 modulates its texture with the colour
+// and takes the texture's alpha, every later stage is disabled; each stage reads the texture
+// coordinates of its own number.
+void DefaultTextureStageStates(DWORD (&states)[D3DTSS_MAX], DWORD stage);
 D3DMATRIX IdentityMatrix();
 
 inline bool ValidRenderState(D3DRENDERSTATETYPE state) { return uint32_t(state) < D3DRS_MAX; }
 inline bool ValidSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type)
 {
     return sampler < kSamplers && uint32_t(type) < D3DSAMP_MAX;
+}
+// A stage the device keeps and a state type it knows (types start at 1).
+inline bool ValidTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type)
+{
+    return stage < kTextureStages && uint32_t(type) >= D3DTSS_COLOROP && uint32_t(type) < D3DTSS_MAX;
 }
 // `count` registers from `start` lie in a file of `registers`.
 inline bool ValidConstants(UINT start, UINT count, UINT registers) { return uint64_t(start) + count <= registers; }

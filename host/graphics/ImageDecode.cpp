@@ -1,6 +1,7 @@
 #include "host/graphics/ImageDecode.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,12 @@
 namespace host {
 namespace {
 
+// Pixels are handed out as 0xAARRGGBB values, which in memory are the bytes B, G, R, A: the decoders
+// write that byte order straight into them.
+static_assert(std::endian::native == std::endian::little, "pixels are written as B, G, R, A bytes");
+
+uint32_t Argb(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
+
 // Pixels no image may exceed whatever texture it is meant for: 8192 x 8192.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
@@ -25,6 +32,24 @@ bool IsJpeg(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] 
 bool IsBmp(const uint8_t* d, size_t n) { return n >= 2 && d[0] == 'B' && d[1] == 'M'; }
 
 // --- PNG ------------------------------------------------------------------------------------------------
+
+// The pixels into `width` x `height` rows of `pitch` bytes; false unless the file holds an image of that size.
+bool ReadPngInto(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels, size_t pitch)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        return false;
+    if (png.width != width || png.height != height || width == 0 || uint64_t(width) * height > kMaxPixels
+        || pitch < size_t(width) * 4 || pitch > size_t(INT32_MAX)) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;
+    // The row stride counts components, which are bytes here. On failure libpng frees what it holds itself.
+    return png_image_finish_read(&png, nullptr, pixels, png_int_32(pitch), nullptr) != 0;
+}
 
 bool ReadPng(const uint8_t* data, size_t size, ImageHeader& header, DecodedImage* image)
 {
@@ -38,12 +63,12 @@ bool ReadPng(const uint8_t* data, size_t size, ImageHeader& header, DecodedImage
         png_image_free(&png);
         return !image && png.width && png.height;
     }
-    png.format = PNG_FORMAT_RGBA;
+    png.format = PNG_FORMAT_BGRA;
     image->width = png.width;
     image->height = png.height;
-    image->rgba.assign(PNG_IMAGE_SIZE(png), 0);
+    image->argb.resize(size_t(png.width) * png.height);
     // On failure libpng frees what it holds itself.
-    return png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr) != 0;
+    return png_image_finish_read(&png, nullptr, image->argb.data(), 0, nullptr) != 0;
 }
 
 // --- JPEG -----------------------------------------------------------------------------------------------
@@ -63,9 +88,11 @@ void JpegMessage(j_common_ptr info, int level)
         reinterpret_cast<JpegErrors*>(info->err)->cutShort = true;
 }
 
-// Reads the header, and with `pixels` (sized for the header's image) the pixels too. No object with a
-// destructor lives in this function: libjpeg leaves it through longjmp on an error.
-bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pixels, size_t pixelBytes)
+// Reads the header, and with `pixels` the pixels too, into rows of `pitch` bytes for an image of `width` x
+// `height`, which must be the header's. No object with a destructor lives in this function: libjpeg leaves
+// it through longjmp on an error.
+bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pixels, uint32_t width, uint32_t height,
+              size_t pitch)
 {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -82,14 +109,14 @@ bool ReadJpeg(const uint8_t* data, size_t size, ImageHeader& header, uint8_t* pi
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     header = { info.image_width, info.image_height, false };
-    if (!pixels || uint64_t(info.image_width) * info.image_height * 4 != pixelBytes) {
+    if (!pixels || info.image_width != width || info.image_height != height || pitch < size_t(width) * 4) {
         jpeg_destroy_decompress(&info);
         return !pixels;
     }
-    info.out_color_space = JCS_EXT_RGBA;
+    info.out_color_space = JCS_EXT_BGRA; // the fourth byte is set to 255
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + size_t(info.output_scanline) * info.output_width * 4;
+        JSAMPROW row = pixels + size_t(info.output_scanline) * pitch;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             break;
     }
@@ -221,44 +248,35 @@ bool ReadBmp(const uint8_t* d, size_t n, ImageHeader& header, DecodedImage* imag
         return true;
     image->width = b.width;
     image->height = b.height;
-    image->rgba.assign(size_t(b.width) * b.height * 4, 0);
+    image->argb.assign(size_t(b.width) * b.height, 0);
     const Channel red(b.masks[0]), green(b.masks[1]), blue(b.masks[2]), alpha(b.masks[3]);
     bool anyAlpha = false;
     for (uint32_t row = 0; row < b.height; ++row) {
         const uint8_t* src = d + b.dataOffset + b.stride * row;
         const uint32_t y = b.topDown ? row : b.height - 1 - row;
-        uint8_t* out = &image->rgba[size_t(y) * b.width * 4];
-        for (uint32_t x = 0; x < b.width; ++x, out += 4) {
+        uint32_t* out = &image->argb[size_t(y) * b.width];
+        for (uint32_t x = 0; x < b.width; ++x, ++out) {
             if (b.bpp <= 8) {
                 const uint32_t perByte = 8 / b.bpp;
                 const uint32_t index
                     = (src[x / perByte] >> (8 - b.bpp * (x % perByte + 1))) & ((1u << b.bpp) - 1);
-                if (index < b.paletteEntries) {
-                    const uint8_t* entry = d + b.paletteOffset + size_t(index) * b.paletteEntryBytes;
-                    out[0] = entry[2];
-                    out[1] = entry[1];
-                    out[2] = entry[0];
-                }
-                out[3] = 255;
+                // An index beyond the palette is black.
+                const uint8_t* entry = d + b.paletteOffset + size_t(index) * b.paletteEntryBytes;
+                *out = index < b.paletteEntries ? Argb(entry[2], entry[1], entry[0], 255) : Argb(0, 0, 0, 255);
             } else if (b.bpp == 24) {
-                out[0] = src[3 * x + 2];
-                out[1] = src[3 * x + 1];
-                out[2] = src[3 * x];
-                out[3] = 255;
+                *out = Argb(src[3 * x + 2], src[3 * x + 1], src[3 * x], 255);
             } else {
                 const uint32_t pixel = b.bpp == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
-                out[0] = red.Of(pixel, 0);
-                out[1] = green.Of(pixel, 0);
-                out[2] = blue.Of(pixel, 0);
-                out[3] = alpha.Of(pixel, 255);
-                anyAlpha = anyAlpha || out[3] != 0;
+                const uint8_t a = alpha.Of(pixel, 255);
+                *out = Argb(red.Of(pixel, 0), green.Of(pixel, 0), blue.Of(pixel, 0), a);
+                anyAlpha = anyAlpha || a != 0;
             }
         }
     }
     // 32-bit files that leave the fourth byte 0 throughout mean no alpha.
     if (b.masks[3] && !anyAlpha)
-        for (size_t i = 3; i < image->rgba.size(); i += 4)
-            image->rgba[i] = 255;
+        for (uint32_t& pixel : image->argb)
+            pixel |= 0xFF000000u;
     return true;
 }
 
@@ -312,35 +330,21 @@ bool TgaLayoutOf(const uint8_t* d, size_t n, TgaLayout& t)
     return t.dataOffset <= n;
 }
 
-// One pixel of `bytes` bytes (little-endian) as RGBA.
-void TgaColour(const uint8_t* p, uint32_t depth, uint8_t* out)
+// One pixel of `depth` bits (little-endian) as 0xAARRGGBB.
+uint32_t TgaColour(const uint8_t* p, uint32_t depth)
 {
     switch (depth) {
     case 8:
-        out[0] = out[1] = out[2] = p[0];
-        out[3] = 255;
-        break;
+        return Argb(p[0], p[0], p[0], 255);
     case 15:
     case 16: {
         const uint32_t v = U16(p);
-        out[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
-        out[1] = uint8_t(((v >> 5) & 31) * 255 / 31);
-        out[2] = uint8_t((v & 31) * 255 / 31);
-        out[3] = 255;
-        break;
+        return Argb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31, 255);
     }
     case 24:
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
-        out[3] = 255;
-        break;
+        return Argb(p[2], p[1], p[0], 255);
     default:
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
-        out[3] = p[3];
-        break;
+        return Argb(p[2], p[1], p[0], p[3]);
     }
 }
 
@@ -361,22 +365,23 @@ bool ReadTga(const uint8_t* d, size_t n, ImageHeader& header, DecodedImage* imag
         return false;
     image->width = t.width;
     image->height = t.height;
-    image->rgba.assign(size_t(count) * 4, 0);
+    image->argb.assign(size_t(count), 0);
 
     auto put = [&](uint64_t i, const uint8_t* p) {
         const uint32_t x = uint32_t(i % t.width), row = uint32_t(i / t.width);
         const uint32_t outX = t.rightToLeft ? t.width - 1 - x : x;
         const uint32_t outY = t.topDown ? row : t.height - 1 - row;
-        uint8_t* out = &image->rgba[(size_t(outY) * t.width + outX) * 4];
+        uint32_t& out = image->argb[size_t(outY) * t.width + outX];
         if (!mapped) {
-            TgaColour(p, t.depth, out);
+            out = TgaColour(p, t.depth);
             return;
         }
+        // An index outside the colour map is black.
         const uint32_t index = t.depth == 8 ? p[0] : U16(p);
         if (index >= t.mapFirst && index - t.mapFirst < t.mapLength)
-            TgaColour(d + t.mapOffset + size_t(index - t.mapFirst) * t.mapBytes, t.mapDepth, out);
+            out = TgaColour(d + t.mapOffset + size_t(index - t.mapFirst) * t.mapBytes, t.mapDepth);
         else
-            out[3] = 255;
+            out = Argb(0, 0, 0, 255);
     };
     size_t at = t.dataOffset;
     for (uint64_t i = 0; i < count;) {
@@ -414,7 +419,7 @@ bool ReadImageHeader(const uint8_t* data, size_t size, ImageHeader& header)
     if (IsPng(data, size))
         return ReadPng(data, size, header, nullptr);
     if (IsJpeg(data, size))
-        return ReadJpeg(data, size, header, nullptr, 0);
+        return ReadJpeg(data, size, header, nullptr, 0, 0, 0);
     if (IsBmp(data, size))
         return ReadBmp(data, size, header, nullptr);
     return ReadTga(data, size, header, nullptr);
@@ -430,12 +435,13 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image)
     if (IsPng(data, size)) {
         ok = ReadPng(data, size, header, &image);
     } else if (IsJpeg(data, size)) {
-        if (ReadJpeg(data, size, header, nullptr, 0) && header.width && header.height
+        if (ReadJpeg(data, size, header, nullptr, 0, 0, 0) && header.width && header.height
             && uint64_t(header.width) * header.height <= kMaxPixels) {
             image.width = header.width;
             image.height = header.height;
-            image.rgba.assign(size_t(header.width) * header.height * 4, 0);
-            ok = ReadJpeg(data, size, header, image.rgba.data(), image.rgba.size());
+            image.argb.resize(size_t(header.width) * header.height);
+            ok = ReadJpeg(data, size, header, reinterpret_cast<uint8_t*>(image.argb.data()), header.width,
+                          header.height, size_t(header.width) * 4);
         }
     } else if (IsBmp(data, size)) {
         ok = ReadBmp(data, size, header, &image);
@@ -445,6 +451,27 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& image)
     if (!ok)
         image = {};
     return ok;
+}
+
+bool DecodeImageInto(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* pixels, size_t pitch)
+{
+    if (!data || !pixels || width == 0 || height == 0)
+        return false;
+    if (IsPng(data, size))
+        return ReadPngInto(data, size, width, height, pixels, pitch);
+    if (IsJpeg(data, size)) {
+        ImageHeader header;
+        if (uint64_t(width) * height > kMaxPixels)
+            return false;
+        // Rows that a damaged file leaves unwritten are not shown: the caller drops the pixels on failure.
+        return ReadJpeg(data, size, header, pixels, width, height, pitch);
+    }
+    DecodedImage image;
+    if (!DecodeImage(data, size, image) || image.width != width || image.height != height || pitch < size_t(width) * 4)
+        return false;
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(pixels + size_t(y) * pitch, &image.argb[size_t(y) * width], size_t(width) * 4);
+    return true;
 }
 
 } // namespace host

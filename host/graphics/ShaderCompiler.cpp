@@ -1,23 +1,43 @@
 // HLSL compiled at run time: glslang's HLSL front end turns the text into SPIR-V, which is framed with its
 // semantic table in the compiled-code container. Any message of the compiler, warnings included, is handed
-// back in the error buffer.
+// back in the error buffer. glslang runs in a process of its own, forked from this one and kept for the
+// compiles that follow, so that its crashes and hangs on a damaged file end in a failed compile.
 #include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/core/Files.h"
 #include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderCompilerTesting.h"
 #include "host/graphics/ShaderContainer.h"
+
+// Set by the sanitizers' runtime when there is one.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace host {
 namespace {
@@ -835,6 +855,526 @@ bool StageOf(LPCSTR profile, EShLanguage& stage, bool& pixel)
     return false;
 }
 
+// What glslang makes of one source: its verdict, its messages, the SPIR-V and the globals as declared.
+struct FrontEndResult {
+    bool ok = false;
+    std::string log;
+    std::vector<uint32_t> spirv;
+    DeclaredGlobals globals;
+};
+
+// glslang's part of a compile: parse, link, map and translate to SPIR-V. Runs in the child process.
+FrontEndResult RunFrontEnd(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage)
+{
+    static const bool initialised = glslang::InitializeProcess();
+    (void)initialised;
+
+    FrontEndResult result;
+    glslang::TShader shader(stage);
+    const char* text = compiled.c_str();
+    const int length = int(compiled.size());
+    const char* names[] = { name.c_str() };
+    shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(entryPoint);
+    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
+
+    bool ok = shader.parse(GetDefaultResources(), 100, false, messages);
+    result.log += shader.getInfoLog();
+    if (ok)
+        result.globals = ReadGlobals(shader.getIntermediate());
+    glslang::TProgram program;
+    if (ok) {
+        program.addShader(&shader);
+        ok = program.link(messages) && program.mapIO();
+        result.log += program.getInfoLog();
+    }
+    if (ok) {
+        spv::SpvBuildLogger logger;
+        glslang::SpvOptions options;
+        options.disableOptimizer = true;
+        glslang::GlslangToSpv(*program.getIntermediate(stage), result.spirv, &logger, &options);
+        result.log += logger.getAllMessages();
+        ok = !result.spirv.empty();
+    }
+    result.ok = ok;
+    return result;
+}
+
+// glslang makes the tables of its built-in functions on its first parse and keeps them for the process.
+// Made here once, from a fixed text, every child starts with them instead of making them again.
+void PrepareFrontEnd()
+{
+    static const bool prepared = [] {
+        RunFrontEnd("float4 main() : COLOR { return 0; }", "prepare", "main", EShLangFragment);
+        return true;
+    }();
+    (void)prepared;
+}
+
+// Messages between this process and the compiler process: a header of two words, a magic word and the
+// byte length of the body, then the body. A request's body: the fault to act out, the stage, the text, its
+// name and the entry point. An answer's body: the ok flag, the log, the SPIR-V words, the samplers and the
+// constants. Each list is led by its count and each text by its length; a body longer than the kind's
+// maximum is taken for a damaged message.
+constexpr uint32_t kRequestMagic = 0x51435354u;
+constexpr uint32_t kAnswerMagic = 0x52435354u;
+constexpr uint32_t kMaxRequestBytes = 256u << 20;
+constexpr uint32_t kMaxAnswerBytes = 64u << 20;
+
+class MessageWriter {
+public:
+    explicit MessageWriter(uint32_t magic) : m_Magic(magic), m_Bytes(8) {}
+    void Word(uint32_t w)
+    {
+        const size_t at = m_Bytes.size();
+        m_Bytes.resize(at + 4);
+        std::memcpy(m_Bytes.data() + at, &w, 4);
+    }
+    void Text(const std::string& s)
+    {
+        Word(uint32_t(s.size()));
+        m_Bytes.insert(m_Bytes.end(), s.begin(), s.end());
+    }
+    // The header put in front of the body.
+    std::vector<uint8_t> Finish()
+    {
+        const uint32_t header[2] = { m_Magic, uint32_t(m_Bytes.size() - 8) };
+        std::memcpy(m_Bytes.data(), header, 8);
+        return std::move(m_Bytes);
+    }
+
+private:
+    uint32_t m_Magic;
+    std::vector<uint8_t> m_Bytes; // the header's room, then the body
+};
+
+std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
+{
+    MessageWriter w(kAnswerMagic);
+    w.Word(r.ok ? 1 : 0);
+    w.Text(r.log);
+    w.Word(uint32_t(r.spirv.size()));
+    for (uint32_t word : r.spirv)
+        w.Word(word);
+    w.Word(uint32_t(r.globals.samplers.size()));
+    for (const auto& s : r.globals.samplers) {
+        w.Text(s.name);
+        w.Word(uint32_t(s.reg));
+    }
+    w.Word(uint32_t(r.globals.constants.size()));
+    for (const auto& c : r.globals.constants) {
+        w.Text(c.name);
+        w.Word(uint32_t(c.offset));
+    }
+    return w.Finish();
+}
+
+// Reads a body; every count is checked against the bytes that are left before anything is made of it.
+class MessageReader {
+public:
+    explicit MessageReader(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
+    bool Word(uint32_t& w)
+    {
+        if (m_Bytes.size() - m_At < 4)
+            return false;
+        std::memcpy(&w, m_Bytes.data() + m_At, 4);
+        m_At += 4;
+        return true;
+    }
+    bool Text(std::string& s)
+    {
+        uint32_t n = 0;
+        if (!Word(n) || m_Bytes.size() - m_At < n)
+            return false;
+        s.assign(reinterpret_cast<const char*>(m_Bytes.data() + m_At), n);
+        m_At += n;
+        return true;
+    }
+    // A count of items of at least `itemBytes` each that the rest of the body can hold.
+    bool Count(uint32_t& n, size_t itemBytes) { return Word(n) && n <= (m_Bytes.size() - m_At) / itemBytes; }
+    bool AtEnd() const { return m_At == m_Bytes.size(); }
+
+private:
+    const std::vector<uint8_t>& m_Bytes;
+    size_t m_At = 0;
+};
+
+bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
+{
+    MessageReader in(body);
+    uint32_t ok = 0, n = 0;
+    if (!in.Word(ok) || ok > 1 || !in.Text(r.log) || !in.Count(n, 4))
+        return false;
+    r.ok = ok == 1;
+    r.spirv.resize(n);
+    for (uint32_t& word : r.spirv)
+        in.Word(word);
+    if (!in.Count(n, 8))
+        return false;
+    r.globals.samplers.resize(n);
+    for (auto& s : r.globals.samplers) {
+        uint32_t reg = 0;
+        if (!in.Text(s.name) || !in.Word(reg))
+            return false;
+        s.reg = int(reg);
+    }
+    if (!in.Count(n, 8))
+        return false;
+    r.globals.constants.resize(n);
+    for (auto& c : r.globals.constants) {
+        uint32_t offset = 0;
+        if (!in.Text(c.name) || !in.Word(offset))
+            return false;
+        c.offset = int(offset);
+    }
+    return in.AtEnd();
+}
+
+struct Request {
+    ShaderCompilerFault fault = ShaderCompilerFault::None;
+    int idleMs = 0; // how long to wait for the next request
+    EShLanguage stage = EShLangVertex;
+    std::string text, name, entryPoint;
+};
+
+std::vector<uint8_t> EncodeRequest(const Request& r)
+{
+    MessageWriter w(kRequestMagic);
+    w.Word(uint32_t(r.fault));
+    w.Word(uint32_t(r.idleMs));
+    w.Word(uint32_t(r.stage));
+    w.Text(r.text);
+    w.Text(r.name);
+    w.Text(r.entryPoint);
+    return w.Finish();
+}
+
+bool DecodeRequest(const std::vector<uint8_t>& body, Request& r)
+{
+    MessageReader in(body);
+    uint32_t fault = 0, idleMs = 0, stage = 0;
+    if (!in.Word(fault) || !in.Word(idleMs) || !in.Word(stage) || !in.Text(r.text) || !in.Text(r.name) || !in.Text(r.entryPoint))
+        return false;
+    r.fault = ShaderCompilerFault(fault);
+    r.idleMs = int(std::min<uint32_t>(idleMs, std::numeric_limits<int>::max()));
+    r.stage = EShLanguage(stage);
+    return in.AtEnd();
+}
+
+// Faults that tests can ask of the next compile (ShaderCompilerTesting.h), and the time limit.
+std::atomic<int> g_NextFault { int(ShaderCompilerFault::None) };
+std::atomic<int> g_TimeLimitMs { 0 };
+constexpr int kDefaultTimeLimitMs = 30000;
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+std::string Duration(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
+}
+
+int MillisecondsLeft(Deadline deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::clamp<int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+// Waits until the socket can be read (or has ended), or written, before the deadline; false on a timeout,
+// which sets `timedOut`, or an error.
+bool Ready(int fd, short events, Deadline deadline, bool& timedOut)
+{
+    for (;;) {
+        pollfd p { fd, events, 0 };
+        const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0) {
+            timedOut = true;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Reads exactly `size` bytes before the deadline.
+bool ReadExactly(int fd, uint8_t* data, size_t size, Deadline deadline, bool& timedOut)
+{
+    while (size > 0) {
+        if (!Ready(fd, POLLIN, deadline, timedOut))
+            return false;
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Sends all bytes before the deadline. A peer gone away is a failed send, never SIGPIPE.
+bool SendAll(int fd, const uint8_t* data, size_t size, Deadline deadline, bool& timedOut)
+{
+    while (size > 0) {
+        if (!Ready(fd, POLLOUT, deadline, timedOut))
+            return false;
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// One message: its header checked, then its body.
+bool ReadMessage(int fd, uint32_t magic, uint32_t maxBytes, std::vector<uint8_t>& body, Deadline deadline,
+                 bool& timedOut)
+{
+    uint32_t header[2] = {};
+    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(header), sizeof header, deadline, timedOut) || header[0] != magic
+        || header[1] > maxBytes)
+        return false;
+    body.resize(header[1]);
+    return ReadExactly(fd, body.data(), body.size(), deadline, timedOut);
+}
+
+// How long the compiler process waits for a request before it ends (which is its exit status then): the
+// pages this process changes after the fork stay with it as long as it lives, so it lives no longer than
+// a burst of compiles needs.
+constexpr int kDefaultIdleMs = 10000;
+constexpr int kIdleExit = 6;
+std::atomic<int> g_IdleMs { 0 };
+
+// The compiler process: it runs nothing but the front end, one request after another, until this process
+// closes its end or no request comes for a while. A crash is to end it by its signal, without the crash handlers it was forked with (a
+// sanitizer's report or a fuzzer's finding), and without a core file; the death of the thread that made it
+// ends it as well.
+[[noreturn]] void ServeCompiles(int fd, pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(5);
+    for (int sig : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS })
+        ::signal(sig, SIG_DFL);
+    ::signal(SIGPIPE, SIG_IGN);
+    sigset_t all;
+    sigemptyset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (&__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
+
+    const Deadline never = std::chrono::steady_clock::time_point::max();
+    int idleMs = kDefaultIdleMs;
+    for (;;) {
+        std::vector<uint8_t> body;
+        Request request;
+        bool timedOut = false;
+        if (!Ready(fd, POLLIN, std::chrono::steady_clock::now() + std::chrono::milliseconds(idleMs), timedOut))
+            ::_exit(kIdleExit);
+        if (!ReadMessage(fd, kRequestMagic, kMaxRequestBytes, body, never, timedOut) || !DecodeRequest(body, request))
+            ::_exit(0); // this process's end closed
+        idleMs = request.idleMs;
+        std::vector<uint8_t> answer;
+        bool last = false; // a damaged answer is the process's last
+        switch (request.fault) {
+        case ShaderCompilerFault::Crash:
+            ::raise(SIGSEGV);
+            ::_exit(1);
+        case ShaderCompilerFault::Exit:
+            ::_exit(3);
+        case ShaderCompilerFault::Hang:
+            for (;;)
+                ::pause();
+        case ShaderCompilerFault::ShortAnswer:
+            answer = EncodeAnswer({});
+            answer.resize(answer.size() - 2);
+            last = true;
+            break;
+        case ShaderCompilerFault::OversizedAnswer:
+            answer = { 0x54, 0x53, 0x43, 0x52, 0xF0, 0xFF, 0xFF, 0xFF };
+            last = true;
+            break;
+        case ShaderCompilerFault::GarbledAnswer: // a log longer than the body
+            answer = EncodeAnswer({});
+            answer[12] = 0xFF;
+            last = true;
+            break;
+        default:
+            try {
+                answer = EncodeAnswer(RunFrontEnd(request.text, request.name, request.entryPoint.c_str(), request.stage));
+            } catch (...) {
+                ::_exit(2);
+            }
+            break;
+        }
+        if (!SendAll(fd, answer.data(), answer.size(), never, timedOut))
+            ::_exit(4);
+        if (last)
+            ::_exit(0);
+    }
+}
+
+// The address sanitizer's runtime here does not hold its allocator's locks across fork: a child forked while
+// another thread is inside malloc may wait for that thread's lock forever. Built with it (the sanitizer
+// test builds), a process with threads of its own runs the front end in-process; the fuzz targets keep the
+// child, their one other thread (libFuzzer's memory watch) never allocating.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !__has_feature(coverage_sanitizer)
+#define TARVIK_FORK_NEEDS_ONE_THREAD 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define TARVIK_FORK_NEEDS_ONE_THREAD 1
+#endif
+
+bool ForkIsSafe()
+{
+#ifdef TARVIK_FORK_NEEDS_ONE_THREAD
+    std::error_code error;
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+    return !error && std::distance(tasks, std::filesystem::directory_iterator()) == 1;
+#else
+    return true;
+#endif
+}
+
+// The compiler process of this process, made at the first compile that needs one; after a failure it is
+// gone and the next compile makes another. A forked copy of this process forgets the one it inherited; at
+// exit the process is ended and waited for.
+struct CompilerProcess {
+    pid_t owner = 0;
+    pid_t pid = -1;
+    int fd = -1;
+    ~CompilerProcess()
+    {
+        if (owner != ::getpid() || pid < 0)
+            return;
+        ::close(fd);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+CompilerProcess g_Compiler;
+
+bool StartCompilerProcess(std::string& failure)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        failure = std::string("could not start: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        failure = std::string("could not start: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ServeCompiles(fds[1], parent);
+    }
+    ::close(fds[1]);
+    g_Compiler.pid = pid;
+    g_Compiler.fd = fds[0];
+    return true;
+}
+
+// Ends the compiler process, unless it has ended by itself, and gives how it ended (-1 when unknown);
+// `killed` tells that it was ended here.
+int EndCompilerProcess(bool& killed)
+{
+    ::close(g_Compiler.fd);
+    int status = 0;
+    pid_t waited = ::waitpid(g_Compiler.pid, &status, WNOHANG);
+    killed = waited == 0;
+    if (killed) {
+        ::kill(g_Compiler.pid, SIGKILL);
+        do
+            waited = ::waitpid(g_Compiler.pid, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    g_Compiler.pid = -1;
+    g_Compiler.fd = -1;
+    return waited > 0 ? status : -1;
+}
+
+// Runs the front end in the compiler process and takes its answer. A process that cannot be started,
+// crashes, exits, hangs past the time limit or answers with damaged bytes gives false and the reason.
+bool FrontEndInChild(const std::string& compiled, const std::string& name, LPCSTR entryPoint, EShLanguage stage,
+                     FrontEndResult& result, std::string& failure)
+{
+    // One compile at a time: the compiler process is a copy of this thread alone, which must hold no lock
+    // of glslang's.
+    static std::mutex one;
+    std::lock_guard<std::mutex> lock(one);
+    PrepareFrontEnd();
+    const auto fault = ShaderCompilerFault(g_NextFault.exchange(int(ShaderCompilerFault::None)));
+    if (fault == ShaderCompilerFault::None && !ForkIsSafe()) {
+        result = RunFrontEnd(compiled, name, entryPoint, stage);
+        return true;
+    }
+    const int limitMs = g_TimeLimitMs.load() > 0 ? g_TimeLimitMs.load() : kDefaultTimeLimitMs;
+
+    if (g_Compiler.owner != ::getpid()) {
+        if (g_Compiler.pid > 0)
+            ::close(g_Compiler.fd);
+        g_Compiler.owner = ::getpid();
+        g_Compiler.pid = -1;
+        g_Compiler.fd = -1;
+    }
+    // A process that has ended since the last compile (idle, or the thread that made it gone) is replaced;
+    // so is one that ended idle just as this request came.
+    for (int attempt = 0;; ++attempt) {
+        if (g_Compiler.pid > 0 && ::waitpid(g_Compiler.pid, nullptr, WNOHANG) != 0) {
+            ::close(g_Compiler.fd);
+            g_Compiler.pid = -1;
+            g_Compiler.fd = -1;
+        }
+        if (g_Compiler.pid < 0 && !StartCompilerProcess(failure))
+            return false;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        bool timedOut = false;
+        const int idleMs = g_IdleMs.load() > 0 ? g_IdleMs.load() : kDefaultIdleMs;
+        const std::vector<uint8_t> request = EncodeRequest({ fault, idleMs, stage, compiled, name, entryPoint });
+        std::vector<uint8_t> body;
+        if (SendAll(g_Compiler.fd, request.data(), request.size(), deadline, timedOut)
+            && ReadMessage(g_Compiler.fd, kAnswerMagic, kMaxAnswerBytes, body, deadline, timedOut)
+            && DecodeAnswer(body, result))
+            return true;
+
+        bool killed = false;
+        const int status = EndCompilerProcess(killed);
+        if (timedOut)
+            failure = "no answer within " + Duration(limitMs);
+        else if (status >= 0 && WIFSIGNALED(status) && !(killed && WTERMSIG(status) == SIGKILL))
+            failure = "signal " + std::to_string(WTERMSIG(status));
+        else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == kIdleExit && attempt == 0)
+            continue;
+        else if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            failure = "exit status " + std::to_string(WEXITSTATUS(status));
+        else
+            failure = "damaged answer";
+        return false;
+    }
+}
+
 HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entryPoint, LPCSTR profile,
                 ID3DXBuffer** code, ID3DXBuffer** errors)
 {
@@ -857,56 +1397,43 @@ HRESULT Compile(const std::string& source, const std::string& name, LPCSTR entry
                                  + redeclared + "'\n");
         return E_FAIL;
     }
-    static const bool initialised = glslang::InitializeProcess();
-    (void)initialised;
 
-    glslang::TShader shader(stage);
-    const std::string compiled = WithoutEffectSyntax(source);
-    const char* text = compiled.c_str();
-    const int length = int(compiled.size());
-    const char* names[] = { name.c_str() };
-    shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint(entryPoint);
-    shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
-    const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
-
-    std::string log;
-    bool ok = shader.parse(GetDefaultResources(), 100, false, messages);
-    log += shader.getInfoLog();
-    const DeclaredGlobals globals = ok ? ReadGlobals(shader.getIntermediate()) : DeclaredGlobals {};
-    glslang::TProgram program;
-    if (ok) {
-        program.addShader(&shader);
-        ok = program.link(messages) && program.mapIO();
-        log += program.getInfoLog();
+    // glslang runs in a child process: a crash or a hang of its own on a damaged file ends that process,
+    // and this one reports it as a failed compile.
+    FrontEndResult front;
+    std::string failure;
+    if (!FrontEndInChild(WithoutEffectSyntax(source), name, entryPoint, stage, front, failure)) {
+        if (errors)
+            *errors = TextBuffer(name + ": error: the shader compiler failed (" + failure + ")\n");
+        return E_FAIL;
     }
-    std::vector<uint32_t> spirv;
-    if (ok) {
-        spv::SpvBuildLogger logger;
-        glslang::SpvOptions options;
-        options.disableOptimizer = true;
-        glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
-        log += logger.getAllMessages();
-        ok = !spirv.empty();
-        if (ok)
-            AssignRegisters(spirv, globals);
-    }
-    if (!log.empty() && errors)
-        *errors = TextBuffer(log);
-    if (!ok)
+    if (front.ok)
+        AssignRegisters(front.spirv, front.globals);
+    if (!front.log.empty() && errors)
+        *errors = TextBuffer(front.log);
+    if (!front.ok)
         return E_FAIL;
     if (code)
-        *code = WordBuffer(Frame(std::move(spirv), pixel));
+        *code = WordBuffer(Frame(std::move(front.spirv), pixel));
     return S_OK;
 }
 
 } // namespace
+
+void FailNextShaderCompile(ShaderCompilerFault fault)
+{
+    g_NextFault = int(fault);
+}
+
+void SetShaderCompileTimeLimit(int milliseconds)
+{
+    g_TimeLimitMs = milliseconds;
+}
+
+void SetShaderCompilerIdleLimit(int milliseconds)
+{
+    g_IdleMs = milliseconds;
+}
 
 HRESULT D3DXCompileShader(const char* source, UINT sourceLength, const D3DXMACRO*, ID3DXInclude*, LPCSTR entryPoint,
                           LPCSTR profile, DWORD, ID3DXBuffer** code, ID3DXBuffer** errors, ID3DXConstantTable** table)

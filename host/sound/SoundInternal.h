@@ -144,6 +144,7 @@ private:
     std::condition_variable m_Changed;
     std::unique_ptr<Decoder> m_Decoder;
     std::vector<float> m_Ring;
+    std::vector<float> m_Block; // the thread's decoding buffer, held here rather than on its stack
     size_t m_Read = 0;        // frame index in the ring
     int64_t m_Ready = 0;      // frames in the ring
     int64_t m_DecodedTo = 0;  // output frame after the last one in the ring

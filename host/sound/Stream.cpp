@@ -18,6 +18,7 @@ Stream::Stream(std::unique_ptr<Decoder> decoder, std::mutex& lock)
     : m_Lock(lock)
     , m_Decoder(std::move(decoder))
     , m_Ring(size_t(kRingFrames) * kMixChannels)
+    , m_Block(size_t(kBlockFrames) * kMixChannels)
 {
     m_Thread = std::thread([this] { Run(); });
 }
@@ -65,7 +66,7 @@ void Stream::WaitFor(std::unique_lock<std::mutex>& hold, int64_t frames)
 
 void Stream::Run()
 {
-    std::vector<float> block(size_t(kBlockFrames) * kMixChannels);
+    float* const block = m_Block.data();
     std::unique_lock<std::mutex> hold(m_Lock);
     for (;;) {
         m_Changed.wait(hold, [&] {
@@ -81,13 +82,13 @@ void Stream::Run()
         hold.unlock();
         if (seekTo >= 0)
             m_Decoder->Seek(seekTo);
-        const int64_t got = m_Decoder->Read(block.data(), kBlockFrames);
+        const int64_t got = m_Decoder->Read(block, kBlockFrames);
         hold.lock();
         if (generation != m_Generation || got <= 0)
             continue; // a seek came meanwhile: this block is of the old place
         size_t write = (m_Read + size_t(m_Ready)) % size_t(kRingFrames);
         for (int64_t i = 0; i < got; ++i) {
-            std::copy_n(block.data() + i * kMixChannels, kMixChannels, m_Ring.data() + write * kMixChannels);
+            std::copy_n(block + i * kMixChannels, kMixChannels, m_Ring.data() + write * kMixChannels);
             write = (write + 1) % size_t(kRingFrames);
         }
         m_Ready += got;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/core/Handles.h"
 #include "host/window/HostTesting.h"
 #include "host/window/Win32.h"
 
@@ -23,11 +24,7 @@ SDL_Window* SdlWindowOf(HWND window);
 // and relative mouse mode is on in the latter case.
 void SetExclusiveMouse(bool exclusive);
 
-// Handles of kernel objects (events, file searches): one numbering for all kinds.
-enum class HandleKind { Event, Find };
-HANDLE AllocateHandle(HandleKind kind);
-bool IsHandle(HANDLE handle, HandleKind kind);
-void FreeHandle(HANDLE handle);
+// Events are kernel handles (host/core/Handles.h); their signalled state lives here.
 void SignalEvent(HANDLE event);
 
 // Failures on demand.
@@ -39,7 +36,6 @@ void InputOnFocusChange(HWND focus);       // devices bound to the foreground lo
                                            // on a gain the key state becomes the keys actually down
 void InputOnWindowDestroyed(HWND window);  // devices bound to the window lose their acquisition
 void InputResetForTests();
-void FileSearchResetForTests();
 
 // The keys actually down (DIK-indexed, 0x80 for down) where the window system can tell; false elsewhere.
 bool ReadKeysDown(HWND window, uint8_t keys[256]);

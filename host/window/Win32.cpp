@@ -41,9 +41,7 @@ struct State {
     bool exclusiveMouse = false;
     bool boxShowing = false;
     std::map<int, int> metrics;
-    std::map<HANDLE, detail::HandleKind> handles;
     std::map<HANDLE, bool> eventSignalled;
-    uintptr_t nextHandle = 0x1000;
     std::map<HostCall, HRESULT> failures;
     MessageBoxHook messageBoxHook;
 };
@@ -220,29 +218,6 @@ void SetExclusiveMouse(bool exclusive)
         return;
     S().exclusiveMouse = exclusive;
     ApplyCursor();
-}
-
-HANDLE AllocateHandle(HandleKind kind)
-{
-    State& s = S();
-    HANDLE handle = reinterpret_cast<HANDLE>(s.nextHandle);
-    s.nextHandle += 4;
-    s.handles[handle] = kind;
-    if (kind == HandleKind::Event)
-        s.eventSignalled[handle] = false;
-    return handle;
-}
-
-bool IsHandle(HANDLE handle, HandleKind kind)
-{
-    auto it = S().handles.find(handle);
-    return it != S().handles.end() && it->second == kind;
-}
-
-void FreeHandle(HANDLE handle)
-{
-    S().handles.erase(handle);
-    S().eventSignalled.erase(handle);
 }
 
 void SignalEvent(HANDLE event)
@@ -573,6 +548,7 @@ HANDLE CreateEventW(const SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOO
     if (detail::CallFails(HostCall::CreateEventW, nullptr))
         return nullptr;
     HANDLE event = detail::AllocateHandle(detail::HandleKind::Event);
+    S().eventSignalled[event] = false;
     if (initialState)
         detail::SignalEvent(event);
     return event;
@@ -583,6 +559,7 @@ BOOL CloseHandle(HANDLE object)
     if (!detail::IsHandle(object, detail::HandleKind::Event))
         return FALSE;
     detail::FreeHandle(object);
+    S().eventSignalled.erase(object);
     return TRUE;
 }
 

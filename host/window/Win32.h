@@ -1,9 +1,10 @@
-// The window, message, dialog, file-search and small kernel services of the original platform, as far as
+// The window, message, dialog and small kernel services (the file search is host/core/FileSearch.h) of the original platform, as far as
 // the game uses them, with the platform's names and numeric values. Wide strings are UTF-16 (char16_t).
 // Implemented over SDL2; no SDL header is needed to use them (host/window/SdlWindow.h gives the SDL window).
 #pragma once
 #include <cstdint>
 
+#include "host/core/FileSearch.h"
 #include "host/core/WinTypes.h"
 
 namespace host {
@@ -24,8 +25,6 @@ using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
-
-inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1));
 
 struct POINT {
     LONG x, y;
@@ -108,29 +107,6 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_SWAPBUTTON = 23;
 
-// File search.
-inline constexpr int MAX_PATH = 260;
-inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
-inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
-
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
-struct WIN32_FIND_DATAW {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwReserved0;
-    DWORD dwReserved1;
-    char16_t cFileName[MAX_PATH];
-    char16_t cAlternateFileName[14];
-};
-
 struct SECURITY_ATTRIBUTES;
 
 // Module.
@@ -171,13 +147,6 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Dialogs: an SDL message box, or the text on stderr when no box can be shown. Blocks until closed.
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
-// File search in one folder: `*` and `?` in the last path component, matched ignoring case; '/' and '\'
-// both separate folders, and the folder is found as host::ResolveFolderPath finds it. Entries come in
-// case-insensitive name order. File names are widened byte by byte, so that narrowing each unit to its
-// low byte gives back the name on disk.
-HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data); // INVALID_HANDLE_VALUE: nothing
-BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
-BOOL FindClose(HANDLE find);
 
 // Misc.
 int GetSystemMetrics(int index);

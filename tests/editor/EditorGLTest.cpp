@@ -9,6 +9,7 @@
 
 #include "editor/LevelEditor.h"
 #include "EditorData.h"
+#include "EditorRig.h"
 #include "game/Cursor.h"
 #include "gui/GuiContainer.h"
 #include "gui/GuiListBox.h"
@@ -19,18 +20,6 @@ namespace {
 
 using namespace host;
 using namespace editortest;
-
-struct WindowDesc {
-    HWND handle;
-    CVector2 GetSize() const { return CVector2(1024, 768); }
-    HWND GetWindowHandle() const { return handle; }
-    int GetStartupFlag() const { return 0; }
-};
-
-class PlacedCursor : public CCursor {
-public:
-    void Place(const CVector2& p) { m_Position = p; }
-};
 
 bool WritePng(const std::string& path, const std::vector<uint32_t>& argb)
 {
@@ -69,22 +58,10 @@ TEST(EditorOnGL, TheEditorDrawsALevelWithItsMenus)
     MakeWorkingFolder(folder.Path());
     fs::current_path(folder.Path());
     {
-        CD3DManager manager;
-        manager.Create(WindowDesc { reinterpret_cast<HWND>(1) });
-        CTexture cursorTexture;
-        cursorTexture.Load(manager.GetDevice(), u"data/cursor.png", 1);
-        MouseState mouse {};
-        PlacedCursor cursor;
-        cursor.Init(&manager, &mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                    CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-        CPropLibrary props;
-        for (const auto& entry : fs::directory_iterator("data"))
-            if (entry.path().extension() == ".tarvikprop")
-                props.GetMesh(&manager, entry.path().filename().u16string().c_str());
-        props.CreateResources(&manager);
+        EditorRig rig;
+        CLevelEditor& editor = rig.Editor();
+        CD3DManager& manager = rig.Manager();
         {
-            CLevelEditor editor;
-            editor.Init(nullptr, &manager, &cursorTexture, &cursor, nullptr, &props);
             WriteSampleLevel("levels/Sample.lvl", editor.GetPropList()->GetItem(0));
             editor.SetLevelFileName(u"Sample.lvl");
             editor.LoadLevel();
@@ -92,11 +69,7 @@ TEST(EditorOnGL, TheEditorDrawsALevelWithItsMenus)
             // "Edit shapes" open, and an outline being drawn: two corners, the third at the cursor.
             editor.OnButton(nullptr, CLevelEditor::CmdEditShapes);
             editor.OnButton(nullptr, CLevelEditor::CmdCreateShape);
-            auto frameAt = [&](float x, float y, ButtonState left) {
-                cursor.Place(CVector2(x, y));
-                mouse.m_Button[0] = left;
-                editor.Frame();
-            };
+            auto frameAt = [&](float x, float y, ButtonState left) { rig.FrameAt(x, y, left); };
             frameAt(420, 150, BUTTON_RELEASED);
             frameAt(520, 120, BUTTON_RELEASED);
             frameAt(560, 200, BUTTON_UP);
@@ -203,11 +176,7 @@ TEST(EditorOnGL, TheEditorDrawsALevelWithItsMenus)
                 EXPECT_TRUE(near(CPoint2i(512, 384), 0xFFE400)); // the start cross at the centre
             }
 #endif
-            editor.Release();
         }
-        props.Release();
-        cursorTexture.Release();
-        manager.Release();
     }
     fs::current_path(previous);
     SetDirect3DFactory(nullptr);

@@ -32,6 +32,7 @@
 #include "TestSupport.h"
 
 #include "EditorData.h"
+#include "EditorRig.h"
 
 namespace editortest {
 
@@ -75,12 +76,6 @@ struct FakeWindowDesc {
     CPoint2i GetSize() const { return CPoint2i(1024, 768); }
     host::HWND GetWindowHandle() const { return reinterpret_cast<host::HWND>(0x1234); }
     bool GetStartupFlag() const { return false; }
-};
-
-// The game's cursor with a settable position, for the drawing test.
-class PlacedCursor : public CCursor {
-public:
-    void Place(const CVector2& p) { m_Position = p; }
 };
 
 // Tests need no display: SDL's dummy video driver carries the scripted input.

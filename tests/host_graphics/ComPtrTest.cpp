@@ -46,4 +46,20 @@ TEST(ComPtr, ReferencesFollowAssignmentCopyMoveAndReset)
     EXPECT_EQ(b.refs, 1u);
 }
 
+// An out parameter: what was held is given back before the call writes the slot, which then owns it.
+TEST(ComPtr, ReceiveGivesBackTheOldReferenceAndOwnsTheNewOne)
+{
+    Counted a, b;
+    {
+        ComPtr<Counted> p = ComPtr<Counted>::Adopt(&a);
+        Counted** slot = p.Receive();
+        EXPECT_EQ(a.refs, 0u);
+        EXPECT_EQ(*slot, nullptr);
+        *slot = &b; // as a creation hands out its first reference
+        EXPECT_EQ(p.Get(), &b);
+        EXPECT_EQ(b.refs, 1u);
+    }
+    EXPECT_EQ(b.refs, 0u);
+}
+
 } // namespace

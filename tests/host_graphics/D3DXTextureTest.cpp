@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -206,6 +208,87 @@ TEST_F(TextureLoadTest, StretchingKeepsTheEdgesAndMipLevelsAverage)
     texture->Release();
 }
 
+// Every level of a texture from lossless files of varied sizes, byte for byte against the filters taken
+// one channel at a time: bilinear stretching between pixel centres to the next powers of two, then
+// rounded means of 2 x 2 blocks (a side of 1 counts its pixel twice). Without alpha every level is opaque.
+TEST_F(TextureLoadTest, EveryLevelHoldsTheFilteredPicture)
+{
+    struct Case {
+        const char* kind;
+        int width, height, channels;
+    };
+    const Case cases[] = { { "png", 64, 32, 4 }, { "png", 37, 11, 3 }, { "png", 1, 9, 4 }, { "tga", 5, 3, 4 },
+                           { "tga", 16, 1, 3 },  { "bmp", 7, 6, 3 },   { "png", 1, 1, 3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.width) + " x " + std::to_string(c.height) + " x "
+                     + std::to_string(c.channels));
+        Pixels p { c.width, c.height, c.channels, {} };
+        uint32_t seed = 12345;
+        for (int i = 0; i < c.width * c.height * c.channels; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            p.bytes.push_back(uint8_t(seed >> 16));
+        }
+        const auto file = Encode(c.kind, p);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  D3D_OK);
+
+        // The expected levels, channel by channel (r, g, b, a).
+        int w = 1, h = 1;
+        while (w < c.width)
+            w *= 2;
+        while (h < c.height)
+            h *= 2;
+        auto source = [&](int x, int y, int k) {
+            return k < c.channels ? float(p.bytes[size_t((y * c.width + x) * c.channels + k)]) : 255.0f;
+        };
+        std::vector<int> level(size_t(w * h * 4));
+        const float sx = float(c.width) / float(w), sy = float(c.height) / float(h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float fx = std::clamp((float(x) + 0.5f) * sx - 0.5f, 0.0f, float(c.width - 1));
+                const float fy = std::clamp((float(y) + 0.5f) * sy - 0.5f, 0.0f, float(c.height - 1));
+                const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, c.width - 1), y1 = std::min(y0 + 1, c.height - 1);
+                for (int k = 0; k < 4; ++k) {
+                    const float top = source(x0, y0, k) + (source(x1, y0, k) - source(x0, y0, k)) * (fx - float(x0));
+                    const float bottom = source(x0, y1, k) + (source(x1, y1, k) - source(x0, y1, k)) * (fx - float(x0));
+                    const float v = top + (bottom - top) * (fy - float(y0));
+                    level[size_t((y * w + x) * 4 + k)] = int(std::clamp(v + 0.5f, 0.0f, 255.0f));
+                }
+            }
+        ASSERT_EQ(texture->GetLevelCount(), DWORD(std::bit_width(unsigned(std::max(w, h)))));
+        for (UINT l = 0; l < texture->GetLevelCount(); ++l) {
+            if (l > 0) {
+                const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+                std::vector<int> next(size_t(nw * nh * 4));
+                for (int y = 0; y < nh; ++y)
+                    for (int x = 0; x < nw; ++x)
+                        for (int k = 0; k < 4; ++k) {
+                            auto at = [&](int px, int py) {
+                                return level[size_t((std::min(py, h - 1) * w + std::min(px, w - 1)) * 4 + k)];
+                            };
+                            next[size_t((y * nw + x) * 4 + k)]
+                                = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                        }
+                level = std::move(next);
+                w = nw;
+                h = nh;
+            }
+            const auto got = rec::TexturePixels(texture, l);
+            ASSERT_EQ(got.size(), size_t(w * h));
+            for (size_t i = 0; i < got.size(); ++i) {
+                const uint32_t a = c.channels == 4 ? uint32_t(level[i * 4 + 3]) : 255u;
+                const uint32_t want = a << 24 | uint32_t(level[i * 4]) << 16 | uint32_t(level[i * 4 + 1]) << 8
+                    | uint32_t(level[i * 4 + 2]);
+                ASSERT_EQ(got[i], want) << "level " << l << ", pixel " << i;
+            }
+        }
+        texture->Release();
+    }
+}
+
 TEST_F(TextureLoadTest, MissingDamagedAndEmptySourcesFail)
 {
     IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
@@ -358,6 +441,165 @@ TEST_F(TextureLoadTest, ImagesBeyondTheDeviceLimitAreRefusedFromTheHeader)
                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                                   nullptr, nullptr, &texture),
               D3DXERR_INVALIDDATA);
+}
+
+// Files decoded ahead on worker threads: each load takes its own file's pixels, exactly as a load of its
+// own would make them, and nothing outlives the prefetch.
+class TexturePrefetchTest : public TextureLoadTest {
+protected:
+    static HostTextureFileRequest Request(const std::u16string& path, UINT mips)
+    {
+        return { path, D3DX_DEFAULT, D3DX_DEFAULT, mips, D3DFMT_UNKNOWN };
+    }
+    // Every level of the texture, with its format.
+    static std::vector<std::vector<uint32_t>> Levels(IDirect3DTexture9* texture)
+    {
+        std::vector<std::vector<uint32_t>> levels;
+        for (UINT level = 0; level < texture->GetLevelCount(); ++level)
+            levels.push_back(rec::TexturePixels(texture, level));
+        D3DSURFACE_DESC desc {};
+        texture->GetLevelDesc(0, &desc);
+        levels.push_back({ uint32_t(desc.Format) });
+        return levels;
+    }
+    std::vector<std::vector<uint32_t>> LoadLevels(const std::u16string& path, UINT mips)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(Load(path, mips, &texture), D3D_OK) << testsupport::Utf8(path);
+        if (!texture)
+            return {};
+        auto levels = Levels(texture);
+        texture->Release();
+        return levels;
+    }
+};
+
+// Pixels that vary from place to place, so that a wrong stretch, mip level or alpha shows.
+Pixels Gradient(int width, int height, int channels)
+{
+    Pixels p { width, height, channels, {} };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t v[4] = { uint8_t(x * 37 + y), uint8_t(y * 53), uint8_t(x * y * 7), uint8_t(255 - x * 11) };
+            p.bytes.insert(p.bytes.end(), v, v + channels);
+        }
+    return p;
+}
+
+TEST_F(TexturePrefetchTest, PrefetchedLoadsHoldTheSameLevelsAsLoadsOfTheirOwn)
+{
+    struct Case {
+        const char16_t* path;
+        const char* kind;
+        int width, height, channels;
+        UINT mips;
+    };
+    const Case cases[] = {
+        { u"data/stretched.png", "png", 13, 7, 4, 0 }, { u"data/square.png", "png", 16, 8, 4, 0 },
+        { u"data/opaque.png", "png", 16, 16, 3, 1 },   { u"data/photo.jpg", "jpg", 24, 10, 3, 0 },
+        { u"data/sprite.tga", "tga", 5, 9, 4, 0 },     { u"data/flat.bmp", "bmp", 8, 8, 3, 1 },
+        { u"data/twice.png", "png", 9, 9, 4, 3 },
+    };
+    std::vector<std::vector<std::vector<uint32_t>>> expected;
+    std::vector<HostTextureFileRequest> requests;
+    for (const Case& c : cases) {
+        testsupport::WriteFileBytes(testsupport::Utf8(c.path), Encode(c.kind, Gradient(c.width, c.height, c.channels)));
+        expected.push_back(LoadLevels(c.path, c.mips));
+        requests.push_back(Request(c.path, c.mips));
+    }
+    // The same file asked for with other arguments is a request of its own.
+    requests.push_back(Request(u"data/twice.png", 1));
+    {
+        HostTextureFilePrefetch prefetch(requests);
+        EXPECT_EQ(HostPrefetchedTextureCount(), requests.size());
+        // Taken in another order than asked for.
+        for (size_t i = std::size(cases); i-- > 0;) {
+            SCOPED_TRACE(testsupport::Utf8(cases[i].path));
+            EXPECT_EQ(LoadLevels(cases[i].path, cases[i].mips), expected[i]);
+        }
+        EXPECT_EQ(HostPrefetchedTextureCount(), 1u) << "only the request no load asked for waits";
+        const auto single = LoadLevels(u"data/twice.png", 1);
+        ASSERT_EQ(single.size(), 2u);
+        EXPECT_EQ(single[0], expected.back()[0]);
+        EXPECT_EQ(HostPrefetchedTextureCount(), 0u);
+    }
+    // Nothing waits once the prefetch has ended, taken or not.
+    {
+        HostTextureFilePrefetch prefetch(requests);
+    }
+    EXPECT_EQ(HostPrefetchedTextureCount(), 0u);
+    // With nothing prefetched a load is as before.
+    EXPECT_EQ(LoadLevels(u"data/stretched.png", 0), expected[0]);
+}
+
+TEST_F(TexturePrefetchTest, AFileChangedAfterThePrefetchIsReadAgain)
+{
+    const uint8_t grey[4] = { 128, 128, 128, 255 }, blue[4] = { 0, 0, 255, 255 };
+    testsupport::WriteFileBytes("data/a.png", Encode("png", Uniform(4, 4, 4, grey)));
+    testsupport::WriteFileBytes("data/b.png", Encode("png", Uniform(4, 4, 4, grey)));
+    testsupport::WriteFileBytes("data/big.png", Encode("png", Gradient(256, 256, 4)));
+    HostTextureFilePrefetch prefetch({ Request(u"data/a.png", 1), Request(u"data/b.png", 1) });
+    // A load of another file first gives the workers time to finish with the old bytes.
+    LoadLevels(u"data/big.png", 0);
+    // The same size and length of file: only its bytes tell.
+    const std::vector<uint8_t> before = testsupport::ReadFileBytes("data/a.png");
+    std::vector<uint8_t> after = Encode("png", Uniform(4, 4, 4, blue));
+    ASSERT_EQ(after.size(), before.size());
+    testsupport::WriteFileBytes("data/a.png", after);
+    // Replaced by another file under the same name.
+    testsupport::WriteFileBytes("data/other.png", Encode("png", Uniform(2, 2, 4, blue)));
+    std::filesystem::rename("data/other.png", "data/b.png");
+
+    const auto a = LoadLevels(u"data/a.png", 1);
+    const auto b = LoadLevels(u"data/b.png", 1);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(a[0], std::vector<uint32_t>(16, 0xFF0000FFu));
+    EXPECT_EQ(b[0], std::vector<uint32_t>(4, 0xFF0000FFu));
+}
+
+TEST_F(TexturePrefetchTest, DamagedAndMissingFilesFailAtTheirOwnLoads)
+{
+    const uint8_t white[4] = { 255, 255, 255, 255 };
+    const std::vector<uint8_t> good = Encode("png", Gradient(32, 32, 4));
+    std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+    testsupport::WriteFileBytes("data/first.png", Encode("png", Uniform(2, 2, 4, white)));
+    testsupport::WriteFileBytes("data/cut.png", cut);
+    testsupport::WriteFileBytes("data/bad.png", { 0x89, 'P', 'N', 'G', 1, 2, 3 });
+    testsupport::WriteFileBytes("data/last.png", good);
+    // Too large for the device: refused from the header, as without the prefetch.
+    std::vector<uint8_t> huge = TgaHeader(16384, 4);
+    huge.resize(huge.size() + 16);
+    testsupport::WriteFileBytes("data/huge.tga", huge);
+
+    struct Case {
+        const char16_t* path;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        { u"data/first.png", D3D_OK },       { u"data/cut.png", D3DXERR_INVALIDDATA },
+        { u"data/bad.png", D3DXERR_INVALIDDATA }, { u"data/none.png", D3DXERR_INVALIDDATA },
+        { u"data/huge.tga", D3DERR_INVALIDCALL }, { u"data/last.png", D3D_OK },
+    };
+    std::vector<HostTextureFileRequest> requests;
+    for (const Case& c : cases)
+        requests.push_back(Request(c.path, 0));
+    HostTextureFilePrefetch prefetch(requests);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testsupport::Utf8(c.path));
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(Load(c.path, 0, &texture), c.expected);
+        EXPECT_EQ(texture != nullptr, c.expected == D3D_OK);
+        if (texture)
+            texture->Release();
+    }
+    // A creation the device refuses hands its result back, prefetched or not.
+    HostTextureFilePrefetch again({ Request(u"data/last.png", 0) });
+    rec::FailNext(rec::Failure::Texture, D3DERR_OUTOFVIDEOMEMORY);
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(Load(u"data/last.png", 0, &texture), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(HostPrefetchedTextureCount(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/core/ComPtr.h"
 #include "host/graphics/D3D9.h"
 #include "host/graphics/D3DX9.h"
 #include "host/graphics/recording/Recording.h"
@@ -9,6 +10,7 @@
 #include "TestSupport.h"
 
 using namespace host;
+using host::ComPtr;
 namespace rec = host::recording;
 
 namespace {
@@ -172,16 +174,17 @@ TEST_F(RecordingTest, IndexedDrawsAreCheckedAgainstBothBuffers)
 
 TEST_F(RecordingTest, RenderTargetsResetTheViewportAndClearsFillOnlyTheViewport)
 {
-    IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(D3DXCreateTexture(m_Device, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+    ComPtr<IDirect3DTexture9> target;
+    ASSERT_EQ(D3DXCreateTexture(m_Device, 8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                target.Receive()),
               D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
-    IDirect3DSurface9* backBuffer = nullptr;
-    m_Device->GetRenderTarget(0, &backBuffer);
-    EXPECT_EQ(backBuffer, m_Rec->BackBuffer());
+    ComPtr<IDirect3DSurface9> surface;
+    ASSERT_EQ(target->GetSurfaceLevel(0, surface.Receive()), D3D_OK);
+    ComPtr<IDirect3DSurface9> backBuffer;
+    m_Device->GetRenderTarget(0, backBuffer.Receive());
+    EXPECT_EQ(backBuffer.Get(), m_Rec->BackBuffer());
 
-    ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, surface.Get()), D3D_OK);
     D3DVIEWPORT9 vp {};
     m_Device->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 8u);
@@ -189,54 +192,59 @@ TEST_F(RecordingTest, RenderTargetsResetTheViewportAndClearsFillOnlyTheViewport)
     const D3DVIEWPORT9 half { 0, 0, 4, 2, 0.0f, 1.0f };
     ASSERT_EQ(m_Device->SetViewport(&half), D3D_OK);
     m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
-    const auto pixels = rec::TexturePixels(target, 0);
+    const auto pixels = rec::TexturePixels(target.Get(), 0);
     EXPECT_EQ(pixels[0], 0xFF102030u);
     EXPECT_EQ(pixels[1 * 8 + 3], 0xFF102030u);
-    EXPECT_EQ(pixels[1 * 8 + 4], 0u);
-    EXPECT_EQ(pixels[2 * 8 + 0], 0u);
+    EXPECT_EQ(pixels[1 * 8 + 4], 0xFF000000u) << "an X8 target starts opaque black";
+    EXPECT_EQ(pixels[2 * 8 + 0], 0xFF000000u);
     ASSERT_EQ(m_Rec->Clears().size(), 1u);
-    EXPECT_EQ(m_Rec->Clears()[0].target, surface);
+    EXPECT_EQ(m_Rec->Clears()[0].target, surface.Get());
     EXPECT_EQ(m_Rec->Clears()[0].viewport.Width, 4u);
 
     // A viewport larger than the target is refused; setting the back buffer gives the whole screen back.
     const D3DVIEWPORT9 big { 0, 0, 16, 16, 0.0f, 1.0f };
     EXPECT_EQ(m_Device->SetViewport(&big), D3DERR_INVALIDCALL);
-    m_Device->SetRenderTarget(0, backBuffer);
+    m_Device->SetRenderTarget(0, backBuffer.Get());
     m_Device->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 1024u);
     EXPECT_EQ(vp.Height, 768u);
     // A texture that is no render target cannot be one.
-    IDirect3DTexture9* plain = nullptr;
-    m_Device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr);
-    IDirect3DSurface9* plainSurface = nullptr;
-    plain->GetSurfaceLevel(0, &plainSurface);
-    EXPECT_EQ(m_Device->SetRenderTarget(0, plainSurface), D3DERR_INVALIDCALL);
-    plainSurface->Release();
-    plain->Release();
-    surface->Release();
-    target->Release();
-    backBuffer->Release();
+    ComPtr<IDirect3DTexture9> plain;
+    ASSERT_EQ(m_Device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, plain.Receive(), nullptr), D3D_OK);
+    ComPtr<IDirect3DSurface9> plainSurface;
+    plain->GetSurfaceLevel(0, plainSurface.Receive());
+    EXPECT_EQ(m_Device->SetRenderTarget(0, plainSurface.Get()), D3DERR_INVALIDCALL);
 }
 
-TEST_F(RecordingTest, StretchRectSamplesPoints)
+// The blur's copy: the A8R8G8B8 back buffer into the top of an X8R8G8B8 target, 2:1.
+TEST_F(RecordingTest, StretchRectSamplesPointsAndConvertsBetween32BitFormats)
 {
-    IDirect3DTexture9* target = nullptr;
-    m_Device->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
-    IDirect3DSurface9* surface = nullptr;
-    target->GetSurfaceLevel(0, &surface);
+    ComPtr<IDirect3DTexture9> target;
+    ASSERT_EQ(m_Device->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                      target.Receive(), nullptr),
+              D3D_OK);
+    ComPtr<IDirect3DSurface9> surface;
+    target->GetSurfaceLevel(0, surface.Receive());
     const D3DVIEWPORT9 right { 512, 0, 512, 768, 0.0f, 1.0f };
     m_Device->SetViewport(&right);
-    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0); // the right half of the back buffer
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80FFFFFF, 1.0f, 0); // the right half of the back buffer
     const RECT dest { 0, 0, 512, 384 };
-    ASSERT_EQ(m_Device->StretchRect(m_Rec->BackBuffer(), nullptr, surface, &dest, D3DTEXF_NONE), D3D_OK);
-    const auto pixels = rec::TexturePixels(target, 0);
-    EXPECT_EQ(pixels[0], 0u);
-    EXPECT_EQ(pixels[255], 0u);
-    EXPECT_EQ(pixels[256], 0xFFFFFFFFu);
+    ASSERT_EQ(m_Device->StretchRect(m_Rec->BackBuffer(), nullptr, surface.Get(), &dest, D3DTEXF_NONE), D3D_OK);
+    const auto pixels = rec::TexturePixels(target.Get(), 0);
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    EXPECT_EQ(pixels[255], 0xFF000000u);
+    EXPECT_EQ(pixels[256], 0xFFFFFFFFu) << "the X8 target keeps no alpha";
     EXPECT_EQ(pixels[383 * 512 + 511], 0xFFFFFFFFu);
-    EXPECT_EQ(pixels[384 * 512 + 511], 0u);
-    surface->Release();
-    target->Release();
+    EXPECT_EQ(pixels[384 * 512 + 511], 0xFF000000u);
+    // Formats of different sizes do not convert.
+    ComPtr<IDirect3DTexture9> alphaOnly;
+    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8, D3DPOOL_DEFAULT,
+                                      alphaOnly.Receive(), nullptr),
+              D3D_OK);
+    ComPtr<IDirect3DSurface9> alphaSurface;
+    alphaOnly->GetSurfaceLevel(0, alphaSurface.Receive());
+    EXPECT_EQ(m_Device->StretchRect(m_Rec->BackBuffer(), nullptr, alphaSurface.Get(), nullptr, D3DTEXF_NONE),
+              D3DERR_INVALIDCALL);
 }
 
 TEST_F(RecordingTest, InjectedFailuresHitTheNextCallsOnly)

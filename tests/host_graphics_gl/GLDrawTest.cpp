@@ -232,6 +232,75 @@ TEST_P(Draw, AlphaBlendingMixesWithWhatIsThere)
     texture->Release();
 }
 
+// The fixed-function stages follow stage 0 from draw to draw: texel times colour with a texture, the
+// colour alone without one, and the texture again once it is back.
+TEST_P(Draw, FixedFunctionFollowsTheTextureOfStageZero)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, { 0x8000FF00 });
+    IDirect3DVertexBuffer9* quads[3] = { MakeVertices(PixelQuad(0, 0, 50, 50)), MakeVertices(PixelQuad(60, 0, 110, 50)),
+                                         MakeVertices(PixelQuad(120, 0, 170, 50)) };
+    m_Device->BeginScene();
+    for (int i = 0; i < 3; ++i) {
+        m_Device->SetTexture(0, i == 1 ? nullptr : texture);
+        DrawQuad(quads[i]);
+    }
+    m_Device->EndScene();
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 25, 25), 0x8000FF00u);  // white times the texel, the texel's alpha
+    EXPECT_EQ(At(frame, 85, 25), 0xFFFFFFFFu);  // no diffuse colour: white
+    EXPECT_EQ(At(frame, 145, 25), 0x8000FF00u);
+    for (auto* q : quads)
+        q->Release();
+    texture->Release();
+}
+
+// Blending ONE, ZERO writes the source as it is, alpha included; a depth test that always passes draws
+// behind what is there, and writes its depth when z-writing is on.
+TEST_P(Draw, BlendAndDepthStatesThatPassEverything)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 0.25f, 0);
+    IDirect3DTexture9* texture = MakeTexture(1, 1, { 0x80FF0000 });
+    IDirect3DTexture9* green = MakeTexture(1, 1, { 0xFF00FF00 });
+    IDirect3DVertexBuffer9* blended = MakeVertices(PixelQuad(0, 0, 50, 50, 100));
+    IDirect3DVertexBuffer9* behind = MakeVertices(PixelQuad(100, 0, 150, 50, 500));
+    IDirect3DVertexBuffer9* written = MakeVertices(PixelQuad(200, 0, 250, 50, 750));
+    IDirect3DVertexBuffer9* test = MakeVertices(PixelQuad(175, 0, 275, 50, 600)); // half over `written`
+    m_Device->BeginScene();
+    m_Device->SetTexture(0, texture);
+    for (DWORD op : { D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT }) {
+        m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+        m_Device->SetRenderState(D3DRS_BLENDOP, op);
+        DrawQuad(blended);
+        EXPECT_EQ(At(Frame(), 25, 25), 0x80FF0000u) << op;
+    }
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    DrawQuad(behind);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    DrawQuad(written);
+    // Depth 0.6 passes LESS only where 0.75 was written: elsewhere the clear's 0.25 is in front.
+    m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    m_Device->SetTexture(0, green);
+    DrawQuad(test);
+    m_Device->EndScene();
+    const auto frame = Frame();
+    EXPECT_EQ(At(frame, 125, 25), 0x80FF0000u);
+    EXPECT_EQ(At(frame, 225, 25), 0xFF00FF00u);
+    EXPECT_EQ(At(frame, 185, 25), 0xFF404040u);
+    EXPECT_EQ(At(frame, 260, 25), 0xFF404040u);
+    for (auto* vb : { blended, behind, written, test })
+        vb->Release();
+    texture->Release();
+    green->Release();
+}
+
 // A projection with near plane 0 puts every vertex at depth exactly 1.0: it passes LESSEQUAL against a
 // depth buffer cleared to 1.0 and fails LESS; written depths hide what lies behind them.
 TEST_P(Draw, DepthOfExactlyOneAndDepthWrites)

@@ -174,6 +174,49 @@ TEST_P(Targets, MipLevels)
     chain->Release();
 }
 
+// One stage reads each texture through its own levels under every mip filter, whatever the texture before
+// it had: a 16 x 16 texture on an 8 x 8 quad reads its level 1 through a mip filter, level 0 without one;
+// a texture of one level reads level 0 either way.
+TEST_P(Targets, MipFiltersOverTexturesWithAndWithoutLevels)
+{
+    ScreenSpace();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* one = MakeTexture(16, 16, std::vector<uint32_t>(16 * 16, 0xFF00FF00));
+    IDirect3DTexture9* two = MakeTexture(16, 16, std::vector<uint32_t>(16 * 16, 0xFFFF0000), D3DFMT_A8R8G8B8, 2);
+    D3DLOCKED_RECT locked {};
+    ASSERT_EQ(two->LockRect(1, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF0000FF;
+    two->UnlockRect(1);
+    struct Case {
+        DWORD mipFilter;
+        IDirect3DTexture9* texture;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        { D3DTEXF_POINT, two, 0xFF0000FF }, { D3DTEXF_POINT, one, 0xFF00FF00 }, { D3DTEXF_POINT, two, 0xFF0000FF },
+        { D3DTEXF_LINEAR, one, 0xFF00FF00 }, { D3DTEXF_LINEAR, two, 0xFF0000FF }, { D3DTEXF_NONE, two, 0xFFFF0000 },
+        { D3DTEXF_NONE, one, 0xFF00FF00 },   { D3DTEXF_LINEAR, two, 0xFF0000FF },
+    };
+    IDirect3DVertexBuffer9* quad = MakeVertices(PixelQuad(10, 10, 18, 18));
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    m_Device->BeginScene();
+    for (const Case& c : cases) {
+        m_Device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+        m_Device->SetTexture(0, c.texture);
+        DrawQuad(quad);
+        EXPECT_EQ(At(Frame(), 14, 14), c.expected) << "mip filter " << c.mipFilter << ", " << c.texture->GetLevelCount()
+                                                   << " levels";
+    }
+    m_Device->EndScene();
+    m_Device->SetTexture(0, nullptr);
+    quad->Release();
+    one->Release();
+    two->Release();
+}
+
 // Glyph quads from a coverage atlas, alpha-blended in the text colour, clipped, leaving the device's
 // state for the next draw as it was.
 TEST_P(Targets, HostTextDrawsGlyphQuadsAndKeepsTheState)

@@ -1,9 +1,16 @@
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 
+#include <sys/time.h>
+#include <sys/wait.h>
+
 #include "host/graphics/D3DX9.h"
+#include "host/graphics/ShaderCompilerTesting.h"
 #include "host/graphics/ShaderContainer.h"
 #include "TestSupport.h"
 
@@ -281,6 +288,160 @@ TEST(ShaderCompiler, AGlobalRedeclaredWithAnotherTypeIsAnError)
                                     "float4 PixelShader() : COLOR { float3 a = 1; return f(a.x); }\n",
                                     "PixelShader", "ps_2_0");
     EXPECT_EQ(fine.hr, S_OK) << fine.messages;
+}
+
+size_t OpenFileCount()
+{
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// True when no child process of this one is left, running or unreaped.
+bool NoChildLeft()
+{
+    return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
+// Texts on which the HLSL front end underneath dereferences a null pointer: a malformed parameter list with
+// a cast to a matrix in a call of mul, and a global declared again as a nameless struct.
+const char* const kFrontEndCrashers[] = {
+    "float4x4 World:register(c);float4x4 ViewProjection:register(s);struct VertexOutput{float position:o;float e;}"
+    "r(float3 position:t,float first,float1 second:D){VertexOutput o.position=(((position,0),World),ViewProjection);"
+    "(first,(float)World);second=mul(second,(float3x3)W)",
+    "float4 d;\n\nstruct{\n}d",
+};
+
+TEST(ShaderCompiler, AFrontEndCrashIsAFailedCompileWithAMessage)
+{
+    const Result before = CompileText(kShader, "VertexShader", "vs_2_0");
+    ASSERT_EQ(before.hr, S_OK) << before.messages;
+    for (const char* source : kFrontEndCrashers)
+        for (const char* profile : { "vs_2_0", "ps_2_0" }) {
+            SCOPED_TRACE(std::string(source) + " / " + profile);
+            const Result r = CompileText(source, profile[0] == 'v' ? "VertexShader" : "PixelShader", profile);
+            EXPECT_EQ(r.hr, E_FAIL);
+            EXPECT_EQ(r.messages, "memory: error: the shader compiler failed (signal 11)\n");
+            EXPECT_TRUE(r.code.empty());
+        }
+    // Through a file the message names the file; and the compiler goes on as before.
+    testsupport::TempDir dir;
+    std::ofstream(dir.File("Broken.txt")) << kFrontEndCrashers[0];
+    std::u16string path;
+    for (char c : dir.File("Broken.txt"))
+        path += char16_t(c);
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXCompileShaderFromFileW(path.c_str(), nullptr, nullptr, "VertexShader", "vs_2_0", 0, &code, &errors,
+                                         nullptr),
+              E_FAIL);
+    EXPECT_EQ(code, nullptr);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(static_cast<const char*>(errors->GetBufferPointer()),
+              dir.File("Broken.txt") + ": error: the shader compiler failed (signal 11)\n");
+    errors->Release();
+    EXPECT_EQ(CompileText(kShader, "VertexShader", "vs_2_0").code, before.code);
+}
+
+// Every way the compiler's process can fail ends the compile with its reason and the process, which is
+// waited for; the next compile has a new one, gives what the old one gave, and no socket is left over.
+TEST(ShaderCompiler, AFailedChildEndsTheCompileWithItsReason)
+{
+    const Result before = CompileText(kShader, "PixelShader", "ps_2_0");
+    ASSERT_EQ(before.hr, S_OK) << before.messages;
+    const size_t files = OpenFileCount();
+    EXPECT_FALSE(NoChildLeft()); // the compiler's process, kept for the next compile
+    SetShaderCompileTimeLimit(300);
+    const std::pair<ShaderCompilerFault, const char*> cases[] = {
+        { ShaderCompilerFault::Crash, "signal 11" },
+        { ShaderCompilerFault::Exit, "exit status 3" },
+        { ShaderCompilerFault::Hang, "no answer within 300 ms" },
+        { ShaderCompilerFault::ShortAnswer, "damaged answer" },
+        { ShaderCompilerFault::OversizedAnswer, "damaged answer" },
+        { ShaderCompilerFault::GarbledAnswer, "damaged answer" },
+    };
+    for (const auto& [fault, reason] : cases) {
+        SCOPED_TRACE(reason);
+        FailNextShaderCompile(fault);
+        const Result r = CompileText(kShader, "PixelShader", "ps_2_0");
+        EXPECT_EQ(r.hr, E_FAIL);
+        EXPECT_EQ(r.messages, std::string("memory: error: the shader compiler failed (") + reason + ")\n");
+        EXPECT_TRUE(r.code.empty());
+        EXPECT_TRUE(NoChildLeft());
+        const Result after = CompileText(kShader, "PixelShader", "ps_2_0");
+        EXPECT_EQ(after.hr, S_OK);
+        EXPECT_EQ(after.code, before.code);
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+    SetShaderCompileTimeLimit(0);
+}
+
+// The compiler's process ends when no compile comes for a while; the next compile has a new one.
+TEST(ShaderCompiler, AnIdleCompilerProcessEndsAndTheNextCompileStartsAnother)
+{
+    SetShaderCompilerIdleLimit(20);
+    const Result first = CompileText(kShader, "VertexShader", "vs_2_0");
+    ASSERT_EQ(first.hr, S_OK);
+    int status = 0;
+    ASSERT_GT(::waitpid(-1, &status, 0), 0); // the process, ended by itself
+    EXPECT_TRUE(WIFEXITED(status));
+    const Result second = CompileText(kShader, "VertexShader", "vs_2_0");
+    EXPECT_EQ(second.hr, S_OK) << second.messages;
+    EXPECT_EQ(second.code, first.code);
+    SetShaderCompilerIdleLimit(0);
+}
+
+// A process that dies while its compile waits takes the compiler's process with it.
+TEST(ShaderCompiler, TheChildEndsWithItsParent)
+{
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        FailNextShaderCompile(ShaderCompilerFault::Hang);
+        CompileText(kShader, "PixelShader", "ps_2_0");
+        ::_exit(0);
+    }
+    // The compiler's process, once there is one.
+    const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    pid_t child = 0;
+    while (child == 0 && ::waitpid(parent, nullptr, WNOHANG) == 0) {
+        std::ifstream(children) >> child;
+        ::usleep(1000);
+    }
+    ASSERT_GT(child, 0);
+    ::kill(parent, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
+    // Gone, or a zombie left to whoever adopted it; a child still hanging fails the test by its time-out.
+    auto alive = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z" && state != "X";
+    };
+    while (alive())
+        ::usleep(1000);
+}
+
+// Signals arriving while a compile waits for its child interrupt the waiting calls; the compile goes on.
+TEST(ShaderCompiler, SignalsDuringACompileDoNotDisturbIt)
+{
+    const Result vs = CompileText(kShader, "VertexShader", "vs_2_0");
+    const Result ps = CompileText(kShader, "PixelShader", "ps_2_0");
+    ASSERT_EQ(vs.hr, S_OK);
+    ASSERT_EQ(ps.hr, S_OK);
+    static volatile sig_atomic_t alarms = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int) { alarms = alarms + 1; };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: the calls return EINTR
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval every { { 0, 200 }, { 0, 200 } };
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(CompileText(kShader, "VertexShader", "vs_2_0").code, vs.code);
+        EXPECT_EQ(CompileText(kShader, "PixelShader", "ps_2_0").code, ps.code);
+    }
+    const itimerval off {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST(ShaderCompiler, FromFileAcceptsBackslashesAndReportsMissingFiles)

@@ -1,6 +1,8 @@
 #include "RenderTestSupport.h"
 
 #include "host/graphics/D3DX9.h"
+#include "render/DynamicVertexBuffer.h"
+#include "render/Texture.h"
 
 using namespace host;
 using namespace rendertest;
@@ -100,6 +102,33 @@ TEST_F(D3DManagerTest, TwoFailuresThrowOneTextAndLeaveNothingBehind)
     CD3DManager never;
     never.Release();
     EXPECT_EQ(never.GetDevice(), nullptr);
+}
+
+// The manager holds the device's one application reference: its Release lets go of the device while
+// textures and batches still exist (as at the end of the program, before the game's resources go), and
+// those are given back afterwards. A manager that is destroyed without Release gives its reference back.
+TEST_F(D3DManagerTest, ReleaseLetsGoOfTheDeviceBeforeTheResourcesThatRemain)
+{
+    m_Manager.Create(FakeWindowDesc {});
+    rec::Device* device = rec::LastDevice();
+    {
+        CTexture texture;
+        texture.Create(m_Manager.GetDevice(), 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+        CDynamicVertexBuffer<TexturedVertex> batch(D3DPT_TRIANGLELIST, 64, 4);
+        batch.Init(m_Manager.GetDevice());
+        m_Manager.Release();
+        EXPECT_EQ(m_Manager.GetDevice(), nullptr);
+        ASSERT_EQ(rec::LastDevice(), device) << "kept alive by its resources";
+        EXPECT_TRUE(device->IsReleased());
+    }
+    EXPECT_EQ(rec::LiveObjects(), m_Live);
+
+    {
+        CD3DManager unreleased;
+        unreleased.Create(FakeWindowDesc {});
+        EXPECT_EQ(rec::LiveObjects(), m_Live + 1);
+    }
+    EXPECT_EQ(rec::LiveObjects(), m_Live);
 }
 
 TEST_F(D3DManagerTest, NoDirect3DObjectFailsTheAssertion)

@@ -74,6 +74,14 @@ TEST_F(ResourcesTest, SafeReleaseEmptiesThePointer)
     SafeRelease(&vb);
     EXPECT_EQ(vb, nullptr);
     EXPECT_EQ(rec::LiveObjects(), live - 1);
+
+    ComPtr<IDirect3DVertexBuffer9> owned;
+    SafeRelease(&owned);
+    Device()->CreateVertexBuffer(16, 0, 0, D3DPOOL_MANAGED, owned.Receive(), nullptr);
+    EXPECT_EQ(rec::LiveObjects(), live);
+    SafeRelease(&owned);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(rec::LiveObjects(), live - 1);
 }
 
 TEST_F(ResourcesTest, BuffersKeepTheirValuesAndReportFailures)

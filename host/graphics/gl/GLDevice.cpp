@@ -111,6 +111,20 @@ bool Filters(DWORD filter)
         || filter == D3DTEXF_GAUSSIANQUAD;
 }
 
+// The minifying filter for a stage's states. A texture of a single level reads the same through a mipmap
+// filter as without one, and without one the renderer has no level of detail to work out per pixel:
+// Mesa's software renderer computes it for every mipmap filter, and samples a slower way then.
+GLint MinFilter(const DWORD* states, bool mipmapped)
+{
+    const bool linear = Filters(states[D3DSAMP_MINFILTER]);
+    const DWORD mip = mipmapped ? states[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
+    switch (mip) {
+    case D3DTEXF_NONE: return linear ? GL_LINEAR : GL_NEAREST;
+    case D3DTEXF_POINT: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    default: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+}
+
 // GL form of a declaration type; false for types the device does not feed.
 bool ElementFormat(BYTE type, GLint& size, GLenum& glType, GLboolean& normalized, UINT& bytes)
 {
@@ -335,6 +349,8 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters, DWOR
     device::DefaultRenderStates(m_RenderStates, parameters.EnableAutoDepthStencil != FALSE);
     for (auto& stage : m_SamplerStates)
         device::DefaultSamplerStates(stage);
+    for (DWORD stage = 0; stage < DWORD(kStages); ++stage)
+        device::DefaultTextureStageStates(m_TextureStageStates[stage], stage);
     std::fill(std::begin(m_SamplerDirty), std::end(m_SamplerDirty), true);
     m_World = m_View = m_Projection = device::IdentityMatrix();
     m_Viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
@@ -420,9 +436,11 @@ Device::~Device()
             if (shader)
                 gl.DeleteShader(shader);
         ctx.fixedVertexShaders.clear();
-        if (ctx.fixedPixelShader)
-            gl.DeleteShader(ctx.fixedPixelShader);
-        ctx.fixedPixelShader = 0;
+        for (GLuint& shader : ctx.fixedPixelShaders) {
+            if (shader)
+                gl.DeleteShader(shader);
+            shader = 0;
+        }
         gl.Finish();
     }
     // Full screen ends with the program's hold on the device, so that a message box can be seen; the
@@ -597,6 +615,24 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
     if (!device::ValidSamplerState(sampler, type) || !value)
         return D3DERR_INVALIDCALL;
     *value = m_SamplerStates[sampler][type];
+    return D3D_OK;
+}
+
+// Kept and read back; the fixed-function pixel stage combines as the defaults have it (stage 0
+// modulates, the others are off), which is all the program asks of it.
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (!device::ValidTextureStageState(stage, type))
+        return D3DERR_INVALIDCALL;
+    m_TextureStageStates[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    if (!device::ValidTextureStageState(stage, type) || !value)
+        return D3DERR_INVALIDCALL;
+    *value = m_TextureStageStates[stage][type];
     return D3D_OK;
 }
 
@@ -939,22 +975,19 @@ const std::vector<D3DVERTEXELEMENT9>& Device::CurrentElements()
     return it->second;
 }
 
-void Device::ApplySampler(DWORD stage)
+void Device::ApplySampler(DWORD stage, bool mipmapped)
 {
-    if (!m_SamplerDirty[stage])
+    const bool all = m_SamplerDirty[stage];
+    if (!all && m_SamplerMipmapped[stage] == int(mipmapped))
         return;
     m_SamplerDirty[stage] = false;
+    m_SamplerMipmapped[stage] = int(mipmapped);
     auto& gl = m_Context->gl;
     const DWORD* s = m_SamplerStates[stage];
     const GLuint sampler = m_Samplers[stage];
-    const bool linearMin = Filters(s[D3DSAMP_MINFILTER]);
-    GLint minFilter;
-    switch (s[D3DSAMP_MIPFILTER]) {
-    case D3DTEXF_NONE: minFilter = linearMin ? GL_LINEAR : GL_NEAREST; break;
-    case D3DTEXF_POINT: minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    default: minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
-    }
-    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(s, mipmapped));
+    if (!all)
+        return;
     gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, Filters(s[D3DSAMP_MAGFILTER]) ? GL_LINEAR : GL_NEAREST);
     if (m_Context->maxAnisotropy > 1.0f) {
         const bool anisotropic = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
@@ -969,7 +1002,7 @@ void Device::ApplySampler(DWORD stage)
     gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
 }
 
-bool Device::Link(Program& program)
+bool Device::Link(Program& program, bool textured)
 {
     Context& ctx = *m_Context;
     auto& gl = ctx.gl;
@@ -979,9 +1012,10 @@ bool Device::Link(Program& program)
     if (m_PixelShader) {
         pixelStage = m_PixelShader->Stage(&log);
     } else {
-        if (!ctx.fixedPixelShader)
-            ctx.fixedPixelShader = ctx.CompileShader(GL_FRAGMENT_SHADER, FixedPixelShader(), &log);
-        pixelStage = ctx.fixedPixelShader;
+        GLuint& fixed = ctx.fixedPixelShaders[textured ? 1 : 0];
+        if (!fixed)
+            fixed = ctx.CompileShader(GL_FRAGMENT_SHADER, FixedPixelShader(textured), &log);
+        pixelStage = fixed;
     }
     GLuint vertexStage = 0;
     if (m_VertexShader) {
@@ -1021,13 +1055,12 @@ bool Device::Link(Program& program)
     program.wvp = gl.GetUniformLocation(id, "hWVP");
     program.ffLit = gl.GetUniformLocation(id, "hLit");
     program.ffMode = gl.GetUniformLocation(id, "hMode");
-    program.ffTexture = gl.GetUniformLocation(id, "hTexture");
     program.fix = gl.GetUniformLocation(id, "hFix");
     program.vsConstantCount
         = GLsizei(std::min<uint32_t>(m_VertexShader ? m_VertexShader->Translated().constantCount : 0, kVertexConstants));
     program.psConstantCount
         = GLsizei(std::min<uint32_t>(m_PixelShader ? m_PixelShader->Translated().constantCount : 0, kPixelConstants));
-    program.samplerMask = (m_PixelShader ? m_PixelShader->Translated().samplerMask : 1u)
+    program.samplerMask = (m_PixelShader ? m_PixelShader->Translated().samplerMask : textured ? 1u : 0u)
         | (m_VertexShader ? m_VertexShader->Translated().samplerMask : 0u);
     ctx.UseProgram(id);
     for (int stage = 0; stage < kStages; ++stage) {
@@ -1040,18 +1073,20 @@ bool Device::Link(Program& program)
 
 Program* Device::CurrentProgram()
 {
-    if (!m_Program) {
-        const std::pair<uint64_t, uint64_t> key { m_VertexShader ? m_VertexShader->Serial() : 0,
-                                                  m_PixelShader ? m_PixelShader->Serial() : 0 };
+    const uint64_t fixedPixel = m_Textures[0] ? Context::kFixedTextured : Context::kFixedUntextured;
+    const std::pair<uint64_t, uint64_t> key { m_VertexShader ? m_VertexShader->Serial() : 0,
+                                              m_PixelShader ? m_PixelShader->Serial() : fixedPixel };
+    if (!m_Program || key != m_ProgramKey) {
         Program& program = m_Context->programs[key];
         if (!program.id && !program.failed)
-            Link(program);
+            Link(program, key.second == Context::kFixedTextured);
         m_Program = &program;
+        m_ProgramKey = key;
     }
     return m_Program->failed ? nullptr : m_Program;
 }
 
-void Device::UploadUniforms(Program& p, bool fixedVertex, bool fixedPixel, bool hasDiffuse)
+void Device::UploadUniforms(Program& p, bool fixedVertex, bool hasDiffuse)
 {
     auto& gl = m_Context->gl;
     auto upload4 = [&](GLint location, float cached[4], const float value[4]) {
@@ -1086,10 +1121,6 @@ void Device::UploadUniforms(Program& p, bool fixedVertex, bool fixedPixel, bool 
         upload4(p.ffLit, p.lit, lit);
         const float mode[4] = { m_RenderStates[D3DRS_LIGHTING] ? 1.0f : 0.0f, hasDiffuse ? 1.0f : 0.0f, 0, 0 };
         upload4(p.ffMode, p.mode, mode);
-    }
-    if (fixedPixel) {
-        const float texture[4] = { m_Textures[0] ? 1.0f : 0.0f, 0, 0, 0 };
-        upload4(p.ffTexture, p.texture, texture);
     }
     // D3D9's pixel centres lie half a pixel up and left of GL's. Moving the geometry right and down by a
     // little less than half a pixel puts D3D9's centres just inside GL's, so that an edge through a
@@ -1159,17 +1190,24 @@ bool Device::Prepare(UINT firstVertex, UINT lastVertex)
     for (int stage = 0; stage < kStages; ++stage) {
         if (!(program->samplerMask & (1u << stage)))
             continue;
-        ctx.BindTexture(GLuint(stage), m_Textures[stage] ? m_Textures[stage]->Name() : 0);
-        ApplySampler(DWORD(stage));
+        Texture* texture = m_Textures[stage].Get();
+        ctx.BindTexture(GLuint(stage), texture ? texture->Name() : 0);
+        ApplySampler(DWORD(stage), texture && texture->GetLevelCount() > 1);
         ctx.BindSampler(GLuint(stage), m_Samplers[stage]);
     }
-    UploadUniforms(*program, !m_VertexShader, !m_PixelShader, hasDiffuse);
+    UploadUniforms(*program, !m_VertexShader, hasDiffuse);
 
     const DWORD* rs = m_RenderStates;
-    ctx.SetDepth(rs[D3DRS_ZENABLE] != D3DZB_FALSE && ctx.depthBuffer, CompareFunc(rs[D3DRS_ZFUNC]),
-                 rs[D3DRS_ZWRITEENABLE] != FALSE);
-    ctx.SetBlend(rs[D3DRS_ALPHABLENDENABLE] != FALSE, BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]),
-                 BlendOp(rs[D3DRS_BLENDOP]));
+    // A test that always passes and writes nothing, and a blend that gives the source as it is, change no
+    // pixel: they are left off, which spares the renderer their work on every pixel.
+    const GLenum depthFunc = CompareFunc(rs[D3DRS_ZFUNC]);
+    const bool depthWrite = rs[D3DRS_ZWRITEENABLE] != FALSE;
+    const bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && ctx.depthBuffer && (depthWrite || depthFunc != GL_ALWAYS);
+    ctx.SetDepth(depthTest, depthFunc, depthWrite);
+    const GLenum blendSrc = BlendFactor(rs[D3DRS_SRCBLEND]), blendDst = BlendFactor(rs[D3DRS_DESTBLEND]);
+    const GLenum blendOp = BlendOp(rs[D3DRS_BLENDOP]);
+    const bool blendPasses = blendSrc == GL_ONE && blendDst == GL_ZERO && (blendOp == GL_FUNC_ADD || blendOp == GL_FUNC_SUBTRACT);
+    ctx.SetBlend(rs[D3DRS_ALPHABLENDENABLE] != FALSE && !blendPasses, blendSrc, blendDst, blendOp);
     // Winding as seen on the screen (y down): with the upper-left origin GL negates the area it tests.
     const GLenum screenClockwise = ctx.clipControl ? GL_CW : GL_CCW;
     const GLenum screenCounterClockwise = ctx.clipControl ? GL_CCW : GL_CW;

@@ -29,6 +29,8 @@ public:
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
@@ -107,9 +109,11 @@ private:
     const std::vector<D3DVERTEXELEMENT9>& CurrentElements();
     bool Prepare(UINT firstVertex, UINT lastVertex);
     Program* CurrentProgram();
-    bool Link(Program& program);
-    void UploadUniforms(Program& program, bool fixedVertex, bool fixedPixel, bool hasDiffuse);
-    void ApplySampler(DWORD stage);
+    // Links the current shaders, or the fixed-function stages with or without stage 0's texture.
+    bool Link(Program& program, bool textured);
+    void UploadUniforms(Program& program, bool fixedVertex, bool hasDiffuse);
+    // Brings a stage's sampler object up to its states, for a texture with mipmaps or without.
+    void ApplySampler(DWORD stage, bool mipmapped);
     void BindTarget();
     void Pace();
 
@@ -122,7 +126,9 @@ private:
 
     DWORD m_RenderStates[D3DRS_MAX] = {};
     DWORD m_SamplerStates[kStages][D3DSAMP_MAX] = {};
+    DWORD m_TextureStageStates[kStages][D3DTSS_MAX] = {};
     bool m_SamplerDirty[kStages] = {};
+    int m_SamplerMipmapped[kStages] = {}; // what the minifying filter was set for: 1 mipmapped, 0 not
     GLuint m_Samplers[kStages] = {};
     D3DMATRIX m_World {}, m_View {}, m_Projection {};
     uint64_t m_TransformVersion = 1;
@@ -139,6 +145,7 @@ private:
     ComPtr<VertexShader> m_VertexShader;
     ComPtr<PixelShader> m_PixelShader;
     Program* m_Program = nullptr;
+    std::pair<uint64_t, uint64_t> m_ProgramKey { ~0ull, ~0ull }; // what m_Program was looked up by
     float m_VertexConstants[kVertexConstants][4] = {};
     float m_PixelConstants[kPixelConstants][4] = {};
     uint64_t m_VertexConstantVersion = 1, m_PixelConstantVersion = 1;

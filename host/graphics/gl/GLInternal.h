@@ -63,7 +63,7 @@ TranslatedShader TranslateShader(const ShaderContainer& container);
 std::string VertexShaderMain(const std::vector<Varying>& outputs, const std::vector<Varying>& pixelInputs, bool legacy);
 std::string PixelShaderMain(const std::vector<Varying>& inputs, uint32_t pixelPosition);
 std::string FixedVertexShader(const std::vector<Varying>& pixelInputs, bool legacy);
-std::string FixedPixelShader();
+std::string FixedPixelShader(bool textured);
 std::vector<Varying> FixedPixelInputs();
 
 // ---------------------------------------------------------------------------------------------------------
@@ -73,12 +73,11 @@ struct Program {
     GLuint id = 0;
     bool failed = false;
     uint64_t vsSerial = 0, psSerial = 0; // 0: fixed function
-    GLint vsConstants = -1, psConstants = -1, wvp = -1, ffLit = -1, ffMode = -1, ffTexture = -1, fix = -1;
+    GLint vsConstants = -1, psConstants = -1, wvp = -1, ffLit = -1, ffMode = -1, fix = -1;
     GLsizei vsConstantCount = 0, psConstantCount = 0;
     uint32_t samplerMask = 0;
     uint64_t vsVersion = ~0ull, psVersion = ~0ull, wvpVersion = ~0ull;
-    float lit[4] = { -1, -1, -1, -1 }, mode[4] = { -1, -1, -1, -1 }, texture[4] = { -1, -1, -1, -1 },
-          fixValue[4] = { -1, -1, -1, -1 };
+    float lit[4] = { -1, -1, -1, -1 }, mode[4] = { -1, -1, -1, -1 }, fixValue[4] = { -1, -1, -1, -1 };
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -123,10 +122,12 @@ public:
     GLuint vao = 0;
     GLuint depthBuffer = 0; // the device's 16-bit depth buffer, attached to every target
 
-    // Programs by (vertex shader serial, pixel shader serial); fixed-function stages made on demand.
+    // Programs by (vertex shader serial, pixel shader serial); fixed-function stages made on demand. The
+    // fixed-function pixel stage comes in two, known by serials no shader has.
+    static constexpr uint64_t kFixedTextured = 0, kFixedUntextured = ~0ull;
     std::map<std::pair<uint64_t, uint64_t>, Program> programs;
     std::map<std::string, GLuint> fixedVertexShaders; // by pixel input signature
-    GLuint fixedPixelShader = 0;
+    GLuint fixedPixelShaders[2] = {};                 // untextured, textured
     void ForgetShader(uint64_t serial); // deletes the programs that use it
 
     GLuint CompileShader(GLenum stage, const std::string& source, std::string* log);

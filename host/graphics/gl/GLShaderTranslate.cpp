@@ -332,24 +332,24 @@ std::string FixedVertexShader(const std::vector<Varying>& pixelInputs, bool lega
     return s;
 }
 
-// The fixed-function pixel stage: stage 0 modulates the colour with the texture and takes the texture's
-// alpha; with no texture on stage 0 the colour passes through.
-std::string FixedPixelShader()
+// The fixed-function pixel stage, one for each case rather than a test per pixel: with a texture on
+// stage 0 it modulates the colour with the texture and takes the texture's alpha; without one the colour
+// passes through.
+std::string FixedPixelShader(bool textured)
 {
-    return "#version 330\n"
-           "in vec4 hV_TEXCOORD0;\n"
-           "in vec4 hV_COLOR0;\n"
-           "uniform sampler2D hS0;\n"
-           "uniform vec4 hTexture; // x: stage 0 has a texture\n"
-           "layout(location = 0) out vec4 hO_COLOR0;\n"
-           "void main()\n{\n"
-           "    vec4 c = hV_COLOR0;\n"
-           "    if (hTexture.x > 0.5) {\n"
-           "        vec4 t = texture(hS0, hV_TEXCOORD0.xy);\n"
-           "        c = vec4(t.rgb * c.rgb, t.a);\n"
-           "    }\n"
-           "    hO_COLOR0 = c;\n"
-           "}\n";
+    std::string s = "#version 330\n"
+                    "in vec4 hV_TEXCOORD0;\n"
+                    "in vec4 hV_COLOR0;\n";
+    if (textured)
+        s += "uniform sampler2D hS0;\n";
+    s += "layout(location = 0) out vec4 hO_COLOR0;\n"
+         "void main()\n{\n";
+    if (textured)
+        s += "    vec4 t = texture(hS0, hV_TEXCOORD0.xy);\n"
+             "    hO_COLOR0 = vec4(t.rgb * hV_COLOR0.rgb, t.a);\n";
+    else
+        s += "    hO_COLOR0 = hV_COLOR0;\n";
+    return s + "}\n";
 }
 
 } // namespace host::gl

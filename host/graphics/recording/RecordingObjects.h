@@ -22,6 +22,9 @@ const D3DCAPS9& CurrentCaps();
 HRESULT CurrentPresentResult();
 
 UINT BytesPerPixel(D3DFORMAT format); // 0 for formats this backend does not keep
+// The bits a pixel of the format keeps no value in: the X8 formats' fourth byte, which reads back (and
+// samples) as 0xFF. Writes to such pixels set these bits.
+uint32_t UnusedBits(D3DFORMAT format);
 UINT FullMipCount(UINT width, UINT height);
 
 class Texture;
@@ -76,6 +79,8 @@ public:
         std::vector<uint8_t> pixels;
         std::unique_ptr<Surface> surface;
         bool locked = false;
+        RECT lockedRect {};
+        DWORD lockFlags = 0;
     };
     Level& LevelAt(UINT i) { return m_Levels[i]; }
     D3DFORMAT Format() const { return m_Format; }

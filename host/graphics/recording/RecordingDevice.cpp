@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#include "host/core/ComPtr.h"
 #include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
@@ -66,8 +68,10 @@ public:
         device::DefaultRenderStates(m_State.renderStates, parameters.EnableAutoDepthStencil != FALSE);
         for (auto& stage : m_State.samplerStates)
             device::DefaultSamplerStates(stage);
+        for (DWORD stage = 0; stage < device::kTextureStages; ++stage)
+            device::DefaultTextureStageStates(m_State.textureStageStates[stage], stage);
         m_State.world = m_State.view = m_State.projection = device::IdentityMatrix();
-        ReplaceReference(m_State.renderTarget, m_BackBuffer);
+        Bind(m_Held.renderTarget, m_State.renderTarget, m_BackBuffer);
         m_State.viewport = { 0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f };
         g_LastDevice = this;
     }
@@ -143,6 +147,11 @@ public:
         RecordCall({ "Clear", { count, flags, color, stencil }, { rects }, { z } });
         if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
             return D3DERR_INVALIDCALL;
+        // Depth and stencil clears need the buffer to clear.
+        const bool depth = m_Parameters.EnableAutoDepthStencil != FALSE;
+        if (((flags & D3DCLEAR_ZBUFFER) && !depth)
+            || ((flags & D3DCLEAR_STENCIL) && (!depth || m_Parameters.AutoDepthStencilFormat != D3DFMT_D24S8)))
+            return D3DERR_INVALIDCALL;
         ClearRecord record;
         if (rects)
             record.rects.assign(rects, rects + count);
@@ -193,6 +202,24 @@ public:
         if (!device::ValidSamplerState(sampler, type) || !value)
             return D3DERR_INVALIDCALL;
         *value = m_State.samplerStates[sampler][type];
+        return D3D_OK;
+    }
+
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
+    {
+        RecordCall({ "SetTextureStageState", { stage, type, value }, {}, {} });
+        if (!device::ValidTextureStageState(stage, type))
+            return D3DERR_INVALIDCALL;
+        m_State.textureStageStates[stage][type] = value;
+        return D3D_OK;
+    }
+
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
+    {
+        RecordCall({ "GetTextureStageState", { stage, type }, {}, {} });
+        if (!device::ValidTextureStageState(stage, type) || !value)
+            return D3DERR_INVALIDCALL;
+        *value = m_State.textureStageStates[stage][type];
         return D3D_OK;
     }
 
@@ -274,7 +301,7 @@ public:
     {
         RecordCall({ "SetFVF", { fvf }, {}, {} });
         m_State.fvf = fvf;
-        ReplaceReference(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
+        Bind(m_Held.declaration, m_State.declaration, nullptr);
         return D3D_OK;
     }
 
@@ -321,7 +348,7 @@ public:
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override
     {
         RecordCall({ "SetVertexDeclaration", {}, { decl }, {} });
-        ReplaceReference(m_State.declaration, decl);
+        Bind(m_Held.declaration, m_State.declaration, decl);
         m_State.fvf = 0;
         return D3D_OK;
     }
@@ -358,14 +385,14 @@ public:
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
     {
         RecordCall({ "SetVertexShader", {}, { shader }, {} });
-        ReplaceReference(m_State.vertexShader, shader);
+        Bind(m_Held.vertexShader, m_State.vertexShader, shader);
         return D3D_OK;
     }
 
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
     {
         RecordCall({ "SetPixelShader", {}, { shader }, {} });
-        ReplaceReference(m_State.pixelShader, shader);
+        Bind(m_Held.pixelShader, m_State.pixelShader, shader);
         return D3D_OK;
     }
 
@@ -481,7 +508,7 @@ public:
         RecordCall({ "SetTexture", { stage }, { texture }, {} });
         if (stage >= device::kSamplers)
             return D3DERR_INVALIDCALL;
-        ReplaceReference(m_State.textures[stage], texture);
+        Bind(m_Held.textures[stage], m_State.textures[stage], texture);
         return D3D_OK;
     }
 
@@ -502,7 +529,7 @@ public:
         if (stream >= kStreamCount)
             return D3DERR_INVALIDCALL;
         StreamBinding& s = m_State.streams[stream];
-        ReplaceReference(s.buffer, buffer);
+        Bind(m_Held.streams[stream], s.buffer, buffer);
         s.offset = offset;
         s.stride = stride;
         return D3D_OK;
@@ -525,7 +552,7 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override
     {
         RecordCall({ "SetIndices", {}, { indices }, {} });
-        ReplaceReference(m_State.indices, indices);
+        Bind(m_Held.indices, m_State.indices, indices);
         return D3D_OK;
     }
 
@@ -596,7 +623,7 @@ public:
         auto* s = dynamic_cast<Surface*>(surface);
         if (index != 0 || !s || !(s->Usage() & D3DUSAGE_RENDERTARGET))
             return D3DERR_INVALIDCALL;
-        ReplaceReference(m_State.renderTarget, surface);
+        Bind(m_Held.renderTarget, m_State.renderTarget, surface);
         m_State.viewport = { 0, 0, s->Width(), s->Height(), 0.0f, 1.0f };
         return D3D_OK;
     }
@@ -611,7 +638,10 @@ public:
         RecordCall({ "StretchRect", ints, { source, sourceRect, dest, destRect }, {} });
         auto* src = dynamic_cast<Surface*>(source);
         auto* dst = dynamic_cast<Surface*>(dest);
-        if (!src || !dst || src == dst || src->Format() != dst->Format() || !(dst->Usage() & D3DUSAGE_RENDERTARGET))
+        if (!src || !dst || src == dst || !(dst->Usage() & D3DUSAGE_RENDERTARGET))
+            return D3DERR_INVALIDCALL;
+        // The 32-bit formats convert into each other (the back buffer into an X8 target, as the blur does).
+        if (src->Format() != dst->Format() && (BytesPerPixel(src->Format()) != 4 || BytesPerPixel(dst->Format()) != 4))
             return D3DERR_INVALIDCALL;
         const RECT s = sourceRect ? *sourceRect : RECT { 0, 0, LONG(src->Width()), LONG(src->Height()) };
         const RECT d = destRect ? *destRect : RECT { 0, 0, LONG(dst->Width()), LONG(dst->Height()) };
@@ -619,13 +649,20 @@ public:
             return D3DERR_INVALIDCALL;
         // Point sampling at the destination pixels' centres.
         const UINT bpp = BytesPerPixel(src->Format());
+        const uint32_t unused = UnusedBits(dst->Format());
         const LONG sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
         for (LONG y = 0; y < dh; ++y)
             for (LONG x = 0; x < dw; ++x) {
                 const LONG sx = s.left + LONG((int64_t(2 * x + 1) * sw) / (2 * dw));
                 const LONG sy = s.top + LONG((int64_t(2 * y + 1) * sh) / (2 * dh));
-                std::memcpy(dst->Pixels() + (size_t(d.top + y) * dst->Width() + size_t(d.left + x)) * bpp,
-                            src->Pixels() + (size_t(sy) * src->Width() + size_t(sx)) * bpp, bpp);
+                uint8_t* to = dst->Pixels() + (size_t(d.top + y) * dst->Width() + size_t(d.left + x)) * bpp;
+                std::memcpy(to, src->Pixels() + (size_t(sy) * src->Width() + size_t(sx)) * bpp, bpp);
+                if (unused) {
+                    uint32_t v;
+                    std::memcpy(&v, to, 4);
+                    v |= unused;
+                    std::memcpy(to, &v, 4);
+                }
             }
         return D3D_OK;
     }
@@ -674,6 +711,7 @@ private:
         if (areas.empty())
             areas.push_back({ LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height) });
         auto* pixels = reinterpret_cast<uint32_t*>(target->Pixels());
+        const D3DCOLOR color = record.color | UnusedBits(target->Format());
         for (D3DRECT a : areas) {
             a.x1 = std::max<LONG>(a.x1, LONG(vp.X));
             a.y1 = std::max<LONG>(a.y1, LONG(vp.Y));
@@ -681,7 +719,7 @@ private:
             a.y2 = std::min<LONG>(a.y2, LONG(vp.Y + vp.Height));
             for (LONG y = a.y1; y < a.y2; ++y)
                 for (LONG x = a.x1; x < a.x2; ++x)
-                    pixels[size_t(y) * target->Width() + size_t(x)] = record.color;
+                    pixels[size_t(y) * target->Width() + size_t(x)] = color;
         }
     }
 
@@ -749,22 +787,44 @@ private:
         return true;
     }
 
+    // Points the state at `object` and holds the reference behind it; the old object's reference is
+    // given back after the new one is taken, so binding the same object again keeps it alive.
+    template <class T>
+    static void Bind(ComPtr<T>& held, T*& seen, std::type_identity_t<T>* object)
+    {
+        held = object;
+        seen = object;
+    }
+
     void UnbindAll()
     {
-        for (auto& t : m_State.textures)
-            ReplaceReference(t, static_cast<IDirect3DBaseTexture9*>(nullptr));
-        for (auto& s : m_State.streams)
-            ReplaceReference(s.buffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
-        ReplaceReference(m_State.indices, static_cast<IDirect3DIndexBuffer9*>(nullptr));
-        ReplaceReference(m_State.declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
-        ReplaceReference(m_State.vertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
-        ReplaceReference(m_State.pixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
-        ReplaceReference(m_State.renderTarget, static_cast<IDirect3DSurface9*>(nullptr));
+        for (DWORD stage = 0; stage < device::kTextureStages; ++stage)
+            Bind(m_Held.textures[stage], m_State.textures[stage], nullptr);
+        for (UINT stream = 0; stream < kStreamCount; ++stream)
+            Bind(m_Held.streams[stream], m_State.streams[stream].buffer, nullptr);
+        Bind(m_Held.indices, m_State.indices, nullptr);
+        Bind(m_Held.declaration, m_State.declaration, nullptr);
+        Bind(m_Held.vertexShader, m_State.vertexShader, nullptr);
+        Bind(m_Held.pixelShader, m_State.pixelShader, nullptr);
+        Bind(m_Held.renderTarget, m_State.renderTarget, nullptr);
     }
+
+    // The references behind the pointers of m_State, one for each bound object. m_State (and every
+    // draw's copy of it) only names the objects.
+    struct Held {
+        ComPtr<IDirect3DBaseTexture9> textures[MAX_TEXTURE_STAGES];
+        ComPtr<IDirect3DVertexBuffer9> streams[kStreamCount];
+        ComPtr<IDirect3DIndexBuffer9> indices;
+        ComPtr<IDirect3DVertexDeclaration9> declaration;
+        ComPtr<IDirect3DVertexShader9> vertexShader;
+        ComPtr<IDirect3DPixelShader9> pixelShader;
+        ComPtr<IDirect3DSurface9> renderTarget;
+    };
 
     LiveCounter m_Live;
     ULONG m_InternalRefs = 0;
     std::unique_ptr<Surface> m_BackBufferSurface;
+    Held m_Held; // after the back buffer: the render target's reference is given back first
 };
 
 } // namespace

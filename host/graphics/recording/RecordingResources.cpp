@@ -19,6 +19,26 @@ UINT BytesPerPixel(D3DFORMAT format)
     }
 }
 
+uint32_t UnusedBits(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u; }
+
+namespace {
+
+// Sets the unused bits of `count` 32-bit pixels from `pixels`.
+void SetUnusedBits(D3DFORMAT format, uint8_t* pixels, size_t count)
+{
+    const uint32_t bits = UnusedBits(format);
+    if (!bits)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, pixels + i * 4, 4);
+        v |= bits;
+        std::memcpy(pixels + i * 4, &v, 4);
+    }
+}
+
+} // namespace
+
 UINT FullMipCount(UINT width, UINT height)
 {
     UINT levels = 1;
@@ -41,8 +61,10 @@ Surface::Surface(Device* device, Texture* texture, UINT level, UINT width, UINT 
     , m_Usage(usage)
     , m_Pool(pool)
 {
-    if (!m_Texture)
+    if (!m_Texture) {
         m_BackBufferPixels.assign(size_t(width) * height * BytesPerPixel(format), 0);
+        SetUnusedBits(format, m_BackBufferPixels.data(), size_t(width) * height);
+    }
 }
 
 ULONG Surface::AddRef()
@@ -107,6 +129,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         level.width = std::max(1u, width >> i);
         level.height = std::max(1u, height >> i);
         level.pixels.assign(size_t(level.width) * level.height * bpp, 0);
+        SetUnusedBits(format, level.pixels.data(), size_t(level.width) * level.height);
         level.surface = std::make_unique<Surface>(device, this, i, level.width, level.height, format, usage, pool);
     }
 }
@@ -171,7 +194,8 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
-    if (level >= m_Levels.size() || !locked)
+    // Render targets are the device's to write, as on the platform: their pixels are read back, not locked.
+    if (level >= m_Levels.size() || !locked || (m_Usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     Level& l = m_Levels[level];
     const UINT bpp = BytesPerPixel(m_Format);
@@ -185,6 +209,8 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
     if (l.locked)
         return D3DERR_INVALIDCALL;
     l.locked = true;
+    l.lockedRect = r;
+    l.lockFlags = flags;
     locked->Pitch = INT(l.width * bpp);
     locked->pBits = l.pixels.data() + (size_t(r.top) * l.width + size_t(r.left)) * bpp;
     m_Device->RecordCall({ "LockRect", { level, r.left, r.top, r.right, r.bottom, flags }, { this }, {} });
@@ -195,7 +221,12 @@ HRESULT Texture::UnlockRect(UINT level)
 {
     if (level >= m_Levels.size() || !m_Levels[level].locked)
         return D3DERR_INVALIDCALL;
-    m_Levels[level].locked = false;
+    Level& l = m_Levels[level];
+    l.locked = false;
+    if (!(l.lockFlags & D3DLOCK_READONLY) && UnusedBits(m_Format))
+        for (LONG y = l.lockedRect.top; y < l.lockedRect.bottom; ++y)
+            SetUnusedBits(m_Format, l.pixels.data() + (size_t(y) * l.width + size_t(l.lockedRect.left)) * 4,
+                          size_t(l.lockedRect.right - l.lockedRect.left));
     m_Device->RecordCall({ "UnlockRect", { level }, { this }, {} });
     return D3D_OK;
 }
@@ -315,6 +346,21 @@ std::vector<uint32_t> TexturePixels(IDirect3DBaseTexture9* texture, UINT level)
     for (size_t i = 0; i < out.size(); ++i) {
         uint32_t v = 0;
         std::memcpy(&v, l.pixels.data() + i * bpp, bpp);
+        out[i] = v;
+    }
+    return out;
+}
+
+std::vector<uint32_t> SurfacePixels(IDirect3DSurface9* surface)
+{
+    auto* s = dynamic_cast<Surface*>(surface);
+    if (!s || BytesPerPixel(s->Format()) == 0)
+        return {};
+    const UINT bpp = BytesPerPixel(s->Format());
+    std::vector<uint32_t> out(size_t(s->Width()) * s->Height());
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint32_t v = 0;
+        std::memcpy(&v, s->Pixels() + i * bpp, bpp);
         out[i] = v;
     }
     return out;

@@ -7,8 +7,10 @@
 #include <map>
 #include <vector>
 
+#include "host/core/FileSearch.h"
+
 #include "host/core/Files.h"
-#include "host/window/HostInternal.h"
+#include "host/core/Handles.h"
 
 namespace host {
 namespace {

@@ -39,7 +39,8 @@ struct StreamBinding {
     UINT stride = 0;
 };
 
-// The device state as one draw saw it. Pointers identify objects; they are not references.
+// The device state as one draw saw it. Pointers identify objects; they are not references (the device
+// holds its own references to what is bound).
 struct DeviceState {
     StreamBinding streams[kStreamCount];
     IDirect3DIndexBuffer9* indices = nullptr;
@@ -49,6 +50,7 @@ struct DeviceState {
     IDirect3DPixelShader9* pixelShader = nullptr;
     IDirect3DBaseTexture9* textures[MAX_TEXTURE_STAGES] = {};
     DWORD samplerStates[MAX_TEXTURE_STAGES][D3DSAMP_MAX] = {};
+    DWORD textureStageStates[MAX_TEXTURE_STAGES][D3DTSS_MAX] = {};
     DWORD renderStates[D3DRS_MAX] = {};
     D3DMATRIX world {}, view {}, projection {};
     D3DMATERIAL9 material {};
@@ -145,6 +147,8 @@ int LiveObjects();
 std::vector<uint8_t> BufferBytes(IDirect3DVertexBuffer9* buffer);
 std::vector<uint8_t> BufferBytes(IDirect3DIndexBuffer9* buffer);
 std::vector<uint32_t> TexturePixels(IDirect3DBaseTexture9* texture, UINT level);
+// Pixels of a recording surface (the back buffer or a texture level), as TexturePixels gives them.
+std::vector<uint32_t> SurfacePixels(IDirect3DSurface9* surface);
 // The container a recording shader was created from.
 const ShaderContainer* ShaderOf(IUnknown* shader);
 
