@@ -12,8 +12,9 @@
 
 namespace host::sound_detail {
 
-// Files that decode to more than this are streamed while they play; shorter ones are decoded at load.
-constexpr int64_t kWholeDecodeFrames = int64_t(20) * 44100;
+// Files that decode to more than this are streamed while they play; shorter ones (the effects) are decoded
+// at load. A long ambience kept decoded whole would hold about 0.35 MB a second for as long as it is loaded.
+constexpr int64_t kWholeDecodeFrames = int64_t(5) * 44100;
 
 class Stream;
 
