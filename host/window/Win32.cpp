@@ -324,6 +324,10 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* t
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
+    // The graphics device draws into targets of its own and copies each finished picture into the window,
+    // so the window's own framebuffer needs colour only: no depth or stencil planes held for nothing.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* sdl = SDL_CreateWindow(title8.c_str(), clientX, clientY, clientWidth, clientHeight,
                                        flags | SDL_WINDOW_OPENGL);
     if (!sdl) { // a video driver without OpenGL (the dummy driver of the tests)
