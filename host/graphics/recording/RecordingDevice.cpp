@@ -647,23 +647,32 @@ public:
         const RECT d = destRect ? *destRect : RECT { 0, 0, LONG(dst->Width()), LONG(dst->Height()) };
         if (!Inside(s, src) || !Inside(d, dst))
             return D3DERR_INVALIDCALL;
-        // Point sampling at the destination pixels' centres.
+        // Point sampling at the destination pixels' centres: the source column of each destination column is
+        // worked out once, the rows are copied through.
         const UINT bpp = BytesPerPixel(src->Format());
         const uint32_t unused = UnusedBits(dst->Format());
         const LONG sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
-        for (LONG y = 0; y < dh; ++y)
-            for (LONG x = 0; x < dw; ++x) {
-                const LONG sx = s.left + LONG((int64_t(2 * x + 1) * sw) / (2 * dw));
-                const LONG sy = s.top + LONG((int64_t(2 * y + 1) * sh) / (2 * dh));
-                uint8_t* to = dst->Pixels() + (size_t(d.top + y) * dst->Width() + size_t(d.left + x)) * bpp;
-                std::memcpy(to, src->Pixels() + (size_t(sy) * src->Width() + size_t(sx)) * bpp, bpp);
-                if (unused) {
+        std::vector<size_t> columns(static_cast<size_t>(dw));
+        for (LONG x = 0; x < dw; ++x)
+            columns[size_t(x)] = size_t(s.left + LONG((int64_t(2 * x + 1) * sw) / (2 * dw))) * bpp;
+        const uint8_t* const from = src->Pixels();
+        uint8_t* const into = dst->Pixels();
+        for (LONG y = 0; y < dh; ++y) {
+            const LONG sy = s.top + LONG((int64_t(2 * y + 1) * sh) / (2 * dh));
+            const uint8_t* row = from + size_t(sy) * src->Width() * bpp;
+            uint8_t* to = into + (size_t(d.top + y) * dst->Width() + size_t(d.left)) * bpp;
+            if (unused) { // 32-bit pixels whose unused bits read as set
+                for (size_t x = 0; x < size_t(dw); ++x, to += 4) {
                     uint32_t v;
-                    std::memcpy(&v, to, 4);
+                    std::memcpy(&v, row + columns[x], 4);
                     v |= unused;
                     std::memcpy(to, &v, 4);
                 }
+            } else {
+                for (size_t x = 0; x < size_t(dw); ++x, to += bpp)
+                    std::memcpy(to, row + columns[x], bpp);
             }
+        }
         return D3D_OK;
     }
 
@@ -717,9 +726,10 @@ private:
             a.y1 = std::max<LONG>(a.y1, LONG(vp.Y));
             a.x2 = std::min<LONG>(a.x2, LONG(vp.X + vp.Width));
             a.y2 = std::min<LONG>(a.y2, LONG(vp.Y + vp.Height));
+            if (a.x1 >= a.x2)
+                continue;
             for (LONG y = a.y1; y < a.y2; ++y)
-                for (LONG x = a.x1; x < a.x2; ++x)
-                    pixels[size_t(y) * target->Width() + size_t(x)] = color;
+                std::fill_n(pixels + size_t(y) * target->Width() + size_t(a.x1), size_t(a.x2 - a.x1), color);
         }
     }
 
