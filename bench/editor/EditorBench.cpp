@@ -9,9 +9,6 @@
 
 #include <SDL.h>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -24,26 +21,14 @@
 #include "gui/GuiListBox.h"
 #include "host/graphics/gl/GLDevice.h"
 #include "host/graphics/recording/Recording.h"
+#include "support/FrameTiming.h"
 
 namespace {
 
 using namespace host;
+using benchsupport::ProcessCpuMs;
+using benchsupport::ThreadCpuMs;
 using namespace editortest;
-
-double ProcessCpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // The working folder for the whole run, and the level of the argument in it.
 class Folder {
@@ -128,11 +113,8 @@ void RunFrames(benchmark::State& state, bool recording)
         processCpu = ProcessCpuMs() - processStart;
         state.SetLabel(testsupport::Utf8(name) + ", " + std::to_string(editor.GetShapes().Count()) + " shapes");
     }
-    std::sort(times.begin(), times.end());
+    benchsupport::ReportFrameTimes(state, times);
     if (!times.empty()) {
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["p90_ms"] = times[times.size() * 9 / 10];
-        state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
         state.counters["thread_cpu_ms"] = threadCpu / double(times.size());
         state.counters["cpu_ms"] = processCpu / double(times.size());
     }

@@ -8,30 +8,22 @@
 
 #include <SDL.h>
 
-#include <sys/resource.h>
-
 #include <cstring>
 #include <vector>
 
 #include "host/graphics/D3D9.h"
 #include "host/graphics/D3DX9.h"
 #include "host/graphics/gl/GLDevice.h"
+#include "support/FrameTiming.h"
 
 namespace {
 
 using namespace host;
+using benchsupport::ProcessCpuMs;
 
 constexpr int kQuads = 8;
 constexpr double kPixels = 1024.0 * 768.0;
 double g_PresentOnlyMs = 0; // the frame without quads, from the first case
-
-double ProcessCpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 SDL_Window* Window()
 {

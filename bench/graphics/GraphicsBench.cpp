@@ -6,8 +6,6 @@
 
 #include <SDL.h>
 
-#include <sys/resource.h>
-
 #include <ctime>
 
 #include <algorithm>
@@ -18,27 +16,13 @@
 
 #include "host/graphics/gl/GLDevice.h"
 #include "PlayFrame.h"
+#include "support/FrameTiming.h"
 
 namespace {
 
 using namespace host;
-
-// CPU time of the whole process (the renderer's threads included), in milliseconds.
-double ProcessCpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// CPU time of the calling thread alone: the frame's work before the renderer's threads take it.
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using benchsupport::ProcessCpuMs;
+using benchsupport::ThreadCpuMs;
 
 SDL_Window* Window()
 {
@@ -89,11 +73,8 @@ void PlayFrame(benchmark::State& state)
     }
     std::filesystem::remove_all(folder);
     SetDirect3DFactory(nullptr);
-    std::sort(times.begin(), times.end());
+    benchsupport::ReportFrameTimes(state, times);
     if (!times.empty()) {
-        state.counters["median_ms"] = times[times.size() / 2];
-        state.counters["p90_ms"] = times[times.size() * 9 / 10];
-        state.counters["p99_ms"] = times[times.size() * 99 / 100];
         // All threads' CPU per frame: what the frame costs the machine, whatever else runs on it.
         state.counters["cpu_ms"] = cpu / double(times.size());
         // The program's thread: the draws, their vertices and binning, and Present's wait not counted.

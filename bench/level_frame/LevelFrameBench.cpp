@@ -21,6 +21,7 @@
 #include "host/graphics/gl/GLDevice.h"
 #include "host/graphics/recording/Recording.h"
 #include "PlayFixture.h"
+#include "support/FrameTiming.h"
 
 namespace {
 
@@ -102,11 +103,7 @@ void RunFrames(benchmark::State& state, CD3DManager& manager, const LevelFolder&
             if (log)
                 log->ForgetLog();
         }
-        std::sort(times.begin(), times.end());
-        if (!times.empty()) {
-            state.counters["median_ms"] = times[times.size() / 2];
-            state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-        }
+        benchsupport::ReportFrameTimes(state, times);
         state.SetLabel(std::string(folder.Name(), folder.Name() + std::char_traits<char16_t>::length(folder.Name())));
     }
     manager.Release();
