@@ -5,7 +5,8 @@
 namespace host {
 
 // Blocks of 256 KB and more get mappings of their own, given back to the system when freed, instead of
-// holes in the heap that stay resident. Once per process; the devices call it when they are made.
+// holes in the heap that stay resident, and the threads share two arenas. Once per process; the devices
+// call it when they are made.
 void KeepLargeBlocksInMappings();
 
 } // namespace host
