@@ -2,6 +2,7 @@
 #include <deque>
 #include <map>
 
+#include "host/core/Heap.h"
 #include "host/graphics/recording/RecordingObjects.h"
 
 namespace host::recording {
@@ -61,6 +62,8 @@ public:
             *device = nullptr;
         if (FAILED(result))
             return result;
+        // The program's heap as with the OpenGL device, so that what is measured here is what it uses.
+        KeepLargeBlocksInMappings();
         *device = NewDevice(focusWindow, behaviorFlags, *parameters);
         return D3D_OK;
     }
