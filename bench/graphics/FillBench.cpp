@@ -14,6 +14,8 @@
 #include "host/graphics/D3D9.h"
 #include "host/graphics/D3DX9.h"
 #include "host/graphics/gl/GLDevice.h"
+#include "host_graphics/DeviceParameters.h"
+#include "host_graphics_gl/GLWindow.h"
 #include "support/FrameTiming.h"
 
 namespace {
@@ -27,11 +29,7 @@ double g_PresentOnlyMs = 0; // the frame without quads, from the first case
 
 SDL_Window* Window()
 {
-    static SDL_Window* window = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return static_cast<SDL_Window*>(nullptr);
-        return SDL_CreateWindow("fill bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    }();
+    static SDL_Window* window = devicesupport::OpenGLWindow("fill bench", SDL_WINDOW_SHOWN);
     return window;
 }
 
@@ -101,16 +99,7 @@ void Fill(benchmark::State& state)
     gl::SetWindowProvider([](HWND) { return Window(); });
     gl::SetFramePacing(false);
     IDirect3D9* d3d = gl::CreateDirect3D9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp {};
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = reinterpret_cast<HWND>(1);
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters(D3DFMT_X8R8G8B8, reinterpret_cast<HWND>(1));
     IDirect3DDevice9* device = nullptr;
     if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)
             != D3D_OK) {

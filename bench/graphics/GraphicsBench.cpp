@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/graphics/gl/GLDevice.h"
+#include "host_graphics_gl/GLWindow.h"
 #include "PlayFrame.h"
 #include "support/FrameTiming.h"
 
@@ -26,11 +27,7 @@ using benchsupport::ThreadCpuMs;
 
 SDL_Window* Window()
 {
-    static SDL_Window* window = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return static_cast<SDL_Window*>(nullptr);
-        return SDL_CreateWindow("graphics bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    }();
+    static SDL_Window* window = devicesupport::OpenGLWindow("graphics bench", SDL_WINDOW_SHOWN);
     return window;
 }
 

@@ -64,12 +64,18 @@ struct Bench {
         }
     }
 
+    // The level object's Init on the run's device and objects.
+    void Init(CLevel& level)
+    {
+        level.Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+    }
+
     CLevel& Level()
     {
         if (!m_Level) {
             UseTinyPictures();
             m_Level = std::make_unique<CLevel>();
-            m_Level->Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+            Init(*m_Level);
         }
         return *m_Level;
     }
@@ -90,17 +96,34 @@ Bench& TheBench()
     return bench;
 }
 
+// Skips the run once Level() has replaced the folder's pictures by tiny ones.
+bool PicturesReplaced(benchmark::State& state, const Bench& bench)
+{
+    if (!bench.m_Level)
+        return false;
+    state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+    return true;
+}
+
+// The level of the list at the benchmark's argument; null, the run skipped, past the end of the list.
+const char16_t* ListedLevel(benchmark::State& state, CLevel& level)
+{
+    const uint32_t index = uint32_t(state.range(0));
+    if (index >= level.m_LevelList.Count()) {
+        state.SkipWithError("the list has no level at this index");
+        return nullptr;
+    }
+    return level.m_LevelList[index];
+}
+
 void BM_Init(benchmark::State& state)
 {
     Bench& bench = TheBench();
-    if (bench.m_Level) {
-        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+    if (PicturesReplaced(state, bench))
         return;
-    }
     for (auto _ : state) {
         CLevel level;
-        level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
-                   &bench.m_Music);
+        bench.Init(level);
         benchmark::DoNotOptimize(level.m_Font);
     }
 }
@@ -111,19 +134,13 @@ BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 void BM_LoadLevelWithPictures(benchmark::State& state)
 {
     Bench& bench = TheBench();
-    if (bench.m_Level) {
-        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+    if (PicturesReplaced(state, bench))
         return;
-    }
     CLevel level;
-    level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
-               &bench.m_Music);
-    const uint32_t index = uint32_t(state.range(0));
-    if (index >= level.m_LevelList.Count()) {
-        state.SkipWithError("the list has no level at this index");
+    bench.Init(level);
+    const char16_t* name = ListedLevel(state, level);
+    if (!name)
         return;
-    }
-    const char16_t* name = level.m_LevelList[index];
     state.SetLabel(testsupport::Utf8(name));
     level.LoadLevel(name);
     for (auto _ : state)
@@ -135,28 +152,22 @@ BENCHMARK(BM_LoadLevelWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisec
 void BM_FirstLoadWithPictures(benchmark::State& state)
 {
     Bench& bench = TheBench();
-    if (bench.m_Level) {
-        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+    if (PicturesReplaced(state, bench))
         return;
-    }
     std::u16string name;
     {
         CLevel level;
-        level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
-                   &bench.m_Music);
-        const uint32_t index = uint32_t(state.range(0));
-        if (index >= level.m_LevelList.Count()) {
-            state.SkipWithError("the list has no level at this index");
+        bench.Init(level);
+        const char16_t* listed = ListedLevel(state, level);
+        if (!listed)
             return;
-        }
-        name = level.m_LevelList[index];
+        name = listed;
     }
     state.SetLabel(testsupport::Utf8(name));
     for (auto _ : state) {
         state.PauseTiming();
         auto level = std::make_unique<CLevel>();
-        level->Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
-                    &bench.m_Music);
+        bench.Init(*level);
         state.ResumeTiming();
         level->LoadLevel(name.c_str());
         state.PauseTiming();
@@ -171,20 +182,14 @@ BENCHMARK(BM_FirstLoadWithPictures)->DenseRange(0, 5)->Unit(benchmark::kMillisec
 void BM_LoadAfterPreviousWithPictures(benchmark::State& state)
 {
     Bench& bench = TheBench();
-    if (bench.m_Level) {
-        state.SkipWithError("run before the load benchmarks, with the folder's own pictures");
+    if (PicturesReplaced(state, bench))
         return;
-    }
     CLevel level;
-    level.Init(nullptr, &bench.m_Manager, &bench.m_CursorTexture, &bench.m_Cursor, &bench.m_Keys, &bench.m_Props,
-               &bench.m_Music);
-    const uint32_t count = level.m_LevelList.Count();
-    const uint32_t index = uint32_t(state.range(0));
-    if (index >= count) {
-        state.SkipWithError("the list has no level at this index");
+    bench.Init(level);
+    const char16_t* name = ListedLevel(state, level);
+    if (!name)
         return;
-    }
-    const char16_t* name = level.m_LevelList[index];
+    const uint32_t count = level.m_LevelList.Count(), index = uint32_t(state.range(0));
     const char16_t* previous = level.m_LevelList[(index + count - 1) % count];
     state.SetLabel(testsupport::Utf8(name));
     level.LoadLevel(name);
@@ -200,12 +205,9 @@ BENCHMARK(BM_LoadAfterPreviousWithPictures)->DenseRange(0, 5)->Unit(benchmark::k
 void BM_LoadLevel(benchmark::State& state)
 {
     CLevel& level = TheBench().Level();
-    const uint32_t index = uint32_t(state.range(0));
-    if (index >= level.m_LevelList.Count()) {
-        state.SkipWithError("the list has no level at this index");
+    const char16_t* name = ListedLevel(state, level);
+    if (!name)
         return;
-    }
-    const char16_t* name = level.m_LevelList[index];
     state.SetLabel(testsupport::Utf8(name));
     level.LoadLevel(name); // the season's music is decoded once, here
     for (auto _ : state)

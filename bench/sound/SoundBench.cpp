@@ -78,14 +78,28 @@ long ResidentKb()
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// COM on the dummy audio driver and two five-minute tracks. Play holds its effects loaded all along, which
+// keeps the sound output open: so does `held`.
+struct Tracks {
+    Tracks()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        host::CoInitialize(nullptr);
+        a = Wide(Track("a5.mp3", 300));
+        b = Wide(Track("b5.mp3", 300));
+        effect = Wide(Track("effect.mp3", 1));
+        held.Load(effect.c_str());
+    }
+    ~Tracks() { host::CoUninitialize(); }
+
+    std::u16string a, b, effect;
+    CMediaPlayer held;
+};
+
 void BM_LoadFiveMinuteTrack(benchmark::State& state)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    host::CoInitialize(nullptr);
-    const std::u16string a = Wide(Track("a5.mp3", 300)), b = Wide(Track("b5.mp3", 300));
-    const std::u16string effect = Wide(Track("effect.mp3", 1));
-    CMediaPlayer held;
-    held.Load(effect.c_str());
+    const Tracks tracks;
+    const std::u16string &a = tracks.a, &b = tracks.b;
     long peakGrowth = 0;
     bool flip = false;
     for (auto _ : state) {
@@ -98,20 +112,14 @@ void BM_LoadFiveMinuteTrack(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["resident_growth_kB"] = double(peakGrowth);
-    host::CoUninitialize();
 }
 BENCHMARK(BM_LoadFiveMinuteTrack)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One season change during play: the playing track is replaced by another and started.
 void BM_SeasonChange(benchmark::State& state)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    host::CoInitialize(nullptr);
-    const std::u16string a = Wide(Track("a5.mp3", 300)), b = Wide(Track("b5.mp3", 300));
-    // Play holds its effects loaded all along, which keeps the sound output open.
-    const std::u16string effect = Wide(Track("effect.mp3", 1));
-    CMediaPlayer held;
-    held.Load(effect.c_str());
+    const Tracks tracks;
+    const std::u16string &a = tracks.a, &b = tracks.b;
     CMediaPlayer music;
     music.Load(a.c_str());
     music.Play();
@@ -121,7 +129,6 @@ void BM_SeasonChange(benchmark::State& state)
         music.Play();
     }
     music.Close();
-    host::CoUninitialize();
 }
 BENCHMARK(BM_SeasonChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 

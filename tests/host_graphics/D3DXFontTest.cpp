@@ -3,6 +3,7 @@
 #include "host/graphics/D3D9.h"
 #include "host/graphics/D3DX9.h"
 #include "host/graphics/recording/Recording.h"
+#include "host_graphics/DeviceParameters.h"
 
 using namespace host;
 namespace rec = host::recording;
@@ -15,10 +16,7 @@ protected:
     {
         rec::ResetControls();
         IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp {};
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+        D3DPRESENT_PARAMETERS pp = devicesupport::BackBufferOnly();
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x40, &pp, &m_Device), D3D_OK);
         d3d->Release();
         m_Rec = rec::LastDevice();

@@ -7,6 +7,7 @@
 #include "host/graphics/D3DX9.h"
 #include "host/graphics/recording/Recording.h"
 #include "host/graphics/ShaderContainer.h"
+#include "host_graphics/DeviceParameters.h"
 #include "TestSupport.h"
 
 using namespace host;
@@ -14,20 +15,6 @@ using host::ComPtr;
 namespace rec = host::recording;
 
 namespace {
-
-D3DPRESENT_PARAMETERS Parameters()
-{
-    D3DPRESENT_PARAMETERS pp {};
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    return pp;
-}
 
 class RecordingTest : public ::testing::Test {
 protected:
@@ -37,7 +24,7 @@ protected:
         m_Live = rec::LiveObjects();
         IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp = Parameters();
+        D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters();
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_Device),
                   D3D_OK);
         d3d->Release();
@@ -336,7 +323,7 @@ TEST(RecordingDirect3D, CreateDeviceResultsAndCapsAreInjected)
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &got), D3D_OK);
     EXPECT_EQ(got.DevCaps, 0u);
     rec::SetCreateDeviceResults({ D3DERR_NOTAVAILABLE });
-    D3DPRESENT_PARAMETERS pp = Parameters();
+    D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters();
     IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x20, &pp, &device), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(device, nullptr);

@@ -20,6 +20,8 @@
 #include "host/graphics/DeviceState.h"
 #include "host/graphics/gl/GLDevice.h"
 #include "host/graphics/recording/Recording.h"
+#include "host_graphics/DeviceParameters.h"
+#include "host_graphics_gl/GLWindow.h"
 
 namespace {
 
@@ -36,11 +38,7 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
 SDL_Window* GlWindow()
 {
     // Kept to the end of the process, so that the GL driver stays loaded.
-    static SDL_Window* window = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return static_cast<SDL_Window*>(nullptr);
-        return SDL_CreateWindow("conformance", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    }();
+    static SDL_Window* window = devicesupport::OpenGLWindow("conformance", SDL_WINDOW_HIDDEN);
     return window;
 }
 
@@ -57,16 +55,7 @@ void CreateDevice(Backend backend, IDirect3D9** d3d, IDirect3DDevice9** device)
         *d3d = recording::CreateDirect3D(D3D_SDK_VERSION);
     }
     ASSERT_NE(*d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp {};
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = reinterpret_cast<HWND>(0x10);
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters(D3DFMT_A8R8G8B8, reinterpret_cast<HWND>(0x10));
     ASSERT_EQ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, device),
               D3D_OK);
 }

@@ -212,13 +212,8 @@ TEST_P(Life, FullScreenGoesWithTheDevice)
 {
     std::vector<std::pair<HWND, bool>> calls;
     gl::SetFullScreenHandler([&](HWND hwnd, bool on) { calls.emplace_back(hwnd, on); });
-    D3DPRESENT_PARAMETERS pp {};
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters();
     pp.Windowed = FALSE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
     const HWND window = reinterpret_cast<HWND>(7);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
@@ -331,13 +326,7 @@ TEST(Creation, CapsWindowAndVersion)
     EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
     // No window for the handle: no device.
     gl::SetWindowProvider([](HWND) -> SDL_Window* { return nullptr; });
-    D3DPRESENT_PARAMETERS pp {};
-    pp.BackBufferWidth = 1024;
-    pp.BackBufferHeight = 768;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters();
     IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(&pp);
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
               D3DERR_NOTAVAILABLE);

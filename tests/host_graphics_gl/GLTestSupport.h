@@ -13,6 +13,7 @@
 
 #include "host/graphics/D3D9.h"
 #include "host/graphics/gl/GLDevice.h"
+#include "host_graphics/DeviceParameters.h"
 
 namespace gltest {
 
@@ -89,16 +90,7 @@ protected:
         gl::SetLegacyContextForTesting(GetParam());
         m_D3D = gl::CreateDirect3D9(D3D_SDK_VERSION);
         ASSERT_NE(m_D3D, nullptr);
-        D3DPRESENT_PARAMETERS pp {};
-        pp.BackBufferWidth = 1024;
-        pp.BackBufferHeight = 768;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = reinterpret_cast<HWND>(1);
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        D3DPRESENT_PARAMETERS pp = devicesupport::ProgramParameters(D3DFMT_A8R8G8B8, reinterpret_cast<HWND>(1));
         ASSERT_EQ(m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                       &m_Device),
                   D3D_OK);

@@ -45,17 +45,7 @@ bool IsSilent(const std::vector<float>& mixed)
     return true;
 }
 
-class HostSound : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(soundfiles::kDummyAudio);
-        CoInitialize(nullptr);
-    }
-    void TearDown() override { CoUninitialize(); }
-
-    testsupport::TempDir dir;
-};
+class HostSound : public soundfiles::ComTest {};
 
 TEST_F(HostSound, ComCreatesFilterGraphsWithOneReferenceCount)
 {

@@ -80,16 +80,8 @@ std::string Wave(int tag, int channels, int rate, int bits, const std::string& d
     return out + data;
 }
 
-class SoundForms : public ::testing::Test {
+class SoundForms : public soundfiles::ComTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(soundfiles::kDummyAudio);
-        CoInitialize(nullptr);
-    }
-    void TearDown() override { CoUninitialize(); }
-
-    testsupport::TempDir dir;
     ScopedManualMixing manual;
 };
 

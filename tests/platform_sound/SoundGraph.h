@@ -1,12 +1,27 @@
-// A filter graph with its three interfaces, rendering one file, for the tests of the sound layer.
+// For the tests of the sound layer: a filter graph with its three interfaces, rendering one file, and the
+// fixture the tests of the layer share.
 #pragma once
 #include <string>
 
 #include "host/sound/AudioMixer.h"
 #include "host/sound/DirectShow.h"
+#include "SoundFiles.h"
 #include "TestSupport.h"
 
 namespace soundfiles {
+
+// COM initialised on the dummy audio driver, and a temporary folder for the test's files.
+class ComTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kDummyAudio);
+        host::CoInitialize(nullptr);
+    }
+    void TearDown() override { host::CoUninitialize(); }
+
+    testsupport::TempDir dir;
+};
 
 struct Graph {
     host::IGraphBuilder* builder = nullptr;
