@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "host/core/Text.h"
@@ -83,5 +86,24 @@ inline ::testing::AssertionResult IsAssertionText(const std::u16string& text, co
         return ::testing::AssertionFailure() << "path is \"" << Utf8(path) << "\"";
     return ::testing::AssertionSuccess();
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Once a device exists, a block of a megabyte gets a mapping of its own (given back when freed) even
+// after a larger block was freed, which would have raised glibc's own threshold past it and put the block
+// in the heap, where the holes that level changes leave stay resident.
+inline void ExpectLargeBlocksInMappings()
+{
+    void* large = std::malloc(8u << 20);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 1, 8u << 20);
+    std::free(large);
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    void* next = std::malloc(1u << 20);
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (1u << 20));
+    std::free(next);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+}
+#endif
 
 } // namespace testsupport

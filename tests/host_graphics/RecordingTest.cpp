@@ -310,6 +310,11 @@ TEST_F(RecordingTest, StateDefaultsAndConstantRegistersAreReadBack)
     decl->Release();
 }
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The heap the program has with the OpenGL device, so that what the recording soak measures is its own.
+TEST_F(RecordingTest, LargeBlocksStayInMappingsOfTheirOwn) { testsupport::ExpectLargeBlocksInMappings(); }
+#endif
+
 TEST(RecordingDirect3D, CreateDeviceResultsAndCapsAreInjected)
 {
     rec::ResetControls();

@@ -3,9 +3,8 @@
 
 #include <cstdlib>
 
-#include <malloc.h>
-
 #include "host/graphics/D3DX9.h"
+#include "TestSupport.h"
 
 using namespace gltest;
 
@@ -296,22 +295,7 @@ TEST_P(Life, TextAtlasGoesWithItsFont)
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-// Large blocks keep mappings of their own once a device exists, also after a larger block was freed
-// (glibc's own threshold would have risen to that block's size and put the next ones in the heap, where
-// the holes that level changes leave stay resident).
-TEST_P(Life, LargeBlocksStayInMappingsOfTheirOwn)
-{
-    void* large = std::malloc(8u << 20);
-    ASSERT_NE(large, nullptr);
-    std::memset(large, 1, 8u << 20);
-    std::free(large);
-    const size_t mappedBefore = mallinfo2().hblkhd;
-    void* next = std::malloc(1u << 20);
-    ASSERT_NE(next, nullptr);
-    EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (1u << 20));
-    std::free(next);
-    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
-}
+TEST_P(Life, LargeBlocksStayInMappingsOfTheirOwn) { testsupport::ExpectLargeBlocksInMappings(); }
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Paths, Life, testing::Values(false, true), PathName);
