@@ -42,14 +42,7 @@ namespace rec = host::recording;
 
 // ---- The level file as the play reader sees it ----
 
-struct PlayLevel {
-    CLevelHeader header {};
-    UtlVector<CShape> shapes;
-    std::vector<CPropRecord> props;
-    std::vector<CLevelObject> objects;
-
-    ~PlayLevel() { ClearShapes(shapes); }
-};
+using testsupport::PlayLevel;
 
 inline void ReadAsPlay(const std::string& path, PlayLevel& level)
 {

@@ -26,14 +26,7 @@ struct EditorLevel {
     std::vector<CLevelObject> objects;
 };
 
-// Play's level: shapes by value, as the level object keeps them.
-struct PlayLevel {
-    CLevelHeader header {};
-    UtlVector<CShape> shapes;
-    std::vector<CPropRecord> props;
-    std::vector<CLevelObject> objects;
-    ~PlayLevel() { ClearShapes(shapes); }
-};
+using testsupport::PlayLevel;
 
 // A writer made of the shared record functions, in the order of the file.
 void WriteLevel(const std::string& path, const EditorLevel& level)

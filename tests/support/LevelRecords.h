@@ -6,8 +6,18 @@
 
 #include "foundation/Serializer.h"
 #include "level/LevelFile.h"
+#include "level/Shape.h"
 
 namespace testsupport {
+
+// A level as play's reader leaves it: the shapes by value, as the level object keeps them.
+struct PlayLevel {
+    CLevelHeader header {};
+    UtlVector<CShape> shapes;
+    std::vector<CPropRecord> props;
+    std::vector<CLevelObject> objects;
+    ~PlayLevel() { ClearShapes(shapes); }
+};
 
 // The header, then the shapes (held by pointer), the props and the objects, each list after its count.
 template <class ShapePointers>
