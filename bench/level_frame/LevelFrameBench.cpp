@@ -28,12 +28,6 @@ namespace {
 using namespace host;
 using namespace playtest;
 
-struct WindowDesc {
-    CVector2 GetSize() const { return CVector2(1024, 768); }
-    HWND GetWindowHandle() const { return reinterpret_cast<HWND>(1); }
-    int GetStartupFlag() const { return 0; }
-};
-
 // The working folder of the level and the name of the level in it, chosen once per run.
 class LevelFolder {
 public:

@@ -2,62 +2,23 @@
 // once the fade-in is over; saved as level-<name>.png in this test's folder and checked by pixels.
 #include "level_play/LevelFixture.h"
 
-#include <SDL.h>
-
 #include <array>
 
-#include <stb/stb_image_write.h>
-
 #include "host/core/Clock.h"
-#include "host/graphics/gl/GLDevice.h"
-#include "platform/Mouse.h"
+#include "level_play/GLPictureFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class PlacedCursor : public CCursor {
-public:
-    void Place(float x, float y) { m_Position = CVector2(x, y); }
-};
-
 constexpr uint8_t kKeyD = 0x20, kKeyW = 0x11, kKeySpace = 0x39;
 
-class ContentPictureTest : public ::testing::Test {
+class ContentPictureTest : public levelfixture::GLPictureTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        static SDL_Window* window = SDL_CreateWindow("content", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        host::gl::SetWindowProvider([](host::HWND) { return window; });
-        host::gl::SetFramePacing(false);
-        host::SetDirect3DFactory([](host::UINT v) { return host::gl::CreateDirect3D9(v); });
-    }
-    static void TearDownTestSuite()
-    {
-        host::SetDirect3DFactory(nullptr);
-        host::gl::SetWindowProvider(nullptr);
-    }
+    static void SetUpTestSuite() { OpenWindow("content"); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(levelfixture::kDummyAudio);
-        host::CoInitialize(nullptr);
-        m_OutputFolder = fs::current_path();
-        fs::current_path(TARVIK_GAME_DIR);
-        m_Manager.Create(rendertest::FakeWindowDesc {});
-        m_CursorTexture.Load(m_Manager.GetDevice(), u"data/cursor.png", 0);
-        m_Cursor.Init(&m_Manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                      CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-        m_Cursor.Place(700, 300);
-    }
-    void TearDown() override
-    {
-        m_CursorTexture.Release();
-        m_Manager.Release();
-        fs::current_path(m_OutputFolder);
-        host::CoUninitialize();
+        Enter(TARVIK_GAME_DIR);
+        CreateDevice(u"data/cursor.png");
     }
 
     void Save(const std::string& name)
@@ -65,33 +26,18 @@ protected:
         std::vector<uint32_t> argb;
         host::UINT w = 0, h = 0;
         ASSERT_TRUE(host::gl::ReadBackBuffer(m_Manager.GetDevice(), argb, w, h));
-        std::vector<uint8_t> rgb(argb.size() * 3);
-        for (size_t i = 0; i < argb.size(); ++i) {
-            rgb[i * 3] = uint8_t(argb[i] >> 16);
-            rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
-            rgb[i * 3 + 2] = uint8_t(argb[i]);
-        }
-        stbi_write_png((m_OutputFolder / name).c_str(), int(w), int(h), 3, rgb.data(), int(w) * 3);
+        SavePng(name, argb, int(w), int(h));
     }
-
-    fs::path m_OutputFolder;
-    CD3DManager m_Manager;
-    CTexture m_CursorTexture;
-    PlacedCursor m_Cursor;
-    MouseState m_Mouse {};
-    CKeyStates m_Keys;
-    CPropLibrary m_Props;
-    CMediaPlayer m_Music;
 };
 
 TEST_F(ContentPictureTest, EveryLevelShowsItsBackdropBlocksAndCreature)
 {
     host::ScopedFakeClock clock(100000);
     for (const char16_t* prop : { u"Rock.tarvikprop", u"Gem.tarvikprop", u"Arch.tarvikprop" })
-        m_Props.GetMesh(&m_Manager, prop);
-    m_Props.CreateResources(&m_Manager);
+        m_Lends.props.GetMesh(&m_Manager, prop);
+    m_Lends.props.CreateResources(&m_Manager);
     CLevel level;
-    level.Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+    m_Lends.InitLevel(level, &m_Manager);
     struct Shot {
         const char16_t* file;
         const char* name;
@@ -105,7 +51,7 @@ TEST_F(ContentPictureTest, EveryLevelShowsItsBackdropBlocksAndCreature)
         uint8_t keys[256] = {};
         for (int frame = 0; frame < 45; ++frame) {
             clock.Advance(16);
-            m_Keys.Update(keys);
+            m_Lends.keys.Update(keys);
             ASSERT_EQ(level.Frame(), kFrameNormal);
         }
         std::vector<uint32_t> argb;
@@ -138,7 +84,7 @@ TEST_F(ContentPictureTest, EveryLevelShowsItsBackdropBlocksAndCreature)
         level.m_Creature->m_Position.y = exitY + 1.0f;
         for (int frame = 0; frame < 30; ++frame) {
             clock.Advance(16);
-            m_Keys.Update(keys);
+            m_Lends.keys.Update(keys);
             ASSERT_EQ(level.Frame(), kFrameNormal);
         }
         Save(std::string("level-") + name + "-exit.png");

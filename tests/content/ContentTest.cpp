@@ -21,6 +21,7 @@
 #include "render/PropLibrary.h"
 #include "render/Texture.h"
 #include "RenderTestSupport.h"
+#include "support/LevelRecords.h"
 
 using namespace host;
 
@@ -71,14 +72,7 @@ ReadLevel Read(const std::string& path, LevelReader reader, const std::function<
         ReadShapeRecord(s, *shapes.back(), reader);
         check(*shapes.back());
     }
-    const uint32_t props = ReadPropCount(s);
-    for (uint32_t i = 0; i < props; ++i) {
-        level.props.emplace_back();
-        ReadPropRecord(s, level.props.back());
-    }
-    const uint32_t objects = ReadObjectCount(s);
-    for (uint32_t i = 0; i < objects; ++i)
-        level.objects.push_back(ReadLevelObject(s));
+    testsupport::ReadPropAndObjectRecords(s, level.props, level.objects);
     EXPECT_EQ(stream.Remaining(), 0u) << path;
     stream.Close();
     if (rewritten) {
@@ -86,16 +80,7 @@ ReadLevel Read(const std::string& path, LevelReader reader, const std::function<
         {
             CFileStream w(out, CFileStream::ModeWrite);
             CSerializer ws(&w);
-            WriteLevelHeader(ws, level.header);
-            WriteRecordCount(ws, uint32_t(shapes.size()));
-            for (const CShape* shape : shapes)
-                WriteShapeRecord(ws, *shape);
-            WriteRecordCount(ws, uint32_t(level.props.size()));
-            for (const CPropRecord& p : level.props)
-                WritePropRecord(ws, p.m_MeshName.c_str(), p.m_Position, p.m_Rotation);
-            WriteRecordCount(ws, uint32_t(level.objects.size()));
-            for (const CLevelObject& o : level.objects)
-                WriteLevelObject(ws, o);
+            testsupport::WriteLevelRecords(ws, level.header, shapes, level.props, level.objects);
             w.FlushWriteBuffer();
             w.Close();
         }

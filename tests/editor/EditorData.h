@@ -14,6 +14,7 @@
 #include "foundation/Serializer.h"
 #include "level/LevelFile.h"
 #include "render/PropLibrary.h"
+#include "support/Pictures.h"
 #include "TestSupport.h"
 
 namespace editortest {
@@ -31,13 +32,7 @@ inline void AppendBytes(void* context, void* data, int size)
 // A picture of 0xAARRGGBB pixels as a PNG or BMP file.
 inline void WriteImage(const fs::path& path, int width, int height, const std::vector<uint32_t>& argb)
 {
-    std::vector<uint8_t> rgba(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
-        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
-        rgba[i * 4 + 2] = uint8_t(argb[i]);
-        rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
-    }
+    const std::vector<uint8_t> rgba = testsupport::RgbaBytes(argb);
     std::vector<uint8_t> out;
     if (path.extension() == ".bmp")
         stbi_write_bmp_to_func(AppendBytes, &out, width, height, 4, rgba.data());

@@ -29,6 +29,7 @@
 #include "platform/Window.h"
 #include "render/D3DManager.h"
 #include "render/PropLibrary.h"
+#include "support/LevelRecords.h"
 #include "TestSupport.h"
 
 #include "EditorData.h"
@@ -41,14 +42,7 @@ namespace rec = host::recording;
 
 // ---- The level file as the play reader sees it ----
 
-struct PlayLevel {
-    CLevelHeader header {};
-    UtlVector<CShape> shapes;
-    std::vector<CPropRecord> props;
-    std::vector<CLevelObject> objects;
-
-    ~PlayLevel() { ClearShapes(shapes); }
-};
+using testsupport::PlayLevel;
 
 inline void ReadAsPlay(const std::string& path, PlayLevel& level)
 {
@@ -58,14 +52,7 @@ inline void ReadAsPlay(const std::string& path, PlayLevel& level)
     const uint32_t shapes = ReadShapeCount(s);
     for (uint32_t i = 0; i < shapes; ++i)
         ReadShapeRecord(s, level.shapes[level.shapes.AppendDefault()], LevelReader::Play);
-    const uint32_t props = ReadPropCount(s);
-    for (uint32_t i = 0; i < props; ++i) {
-        level.props.emplace_back();
-        ReadPropRecord(s, level.props.back());
-    }
-    const uint32_t objects = ReadObjectCount(s);
-    for (uint32_t i = 0; i < objects; ++i)
-        level.objects.push_back(ReadLevelObject(s));
+    testsupport::ReadPropAndObjectRecords(s, level.props, level.objects);
     EXPECT_EQ(stream.Remaining(), 0u) << "bytes after the last record";
     EXPECT_FALSE(stream.HitEnd());
 }

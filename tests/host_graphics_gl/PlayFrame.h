@@ -21,7 +21,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "game/Cursor.h"
+// By path from here: the graphics benchmark has only this folder on its include path.
+#include "../support/PlacedCursor.h"
+#include "../support/Pictures.h"
 #include "host/graphics/D3DX9.h"
 #include "render/D3DManager.h"
 #include "render/DynamicVertexBuffer.h"
@@ -39,14 +41,7 @@ using namespace host;
 // 0xAARRGGBB pixels, rows top to bottom, as a PNG file.
 inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb, bool alpha = true)
 {
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        bytes[i * 4 + 0] = uint8_t(argb[i] >> 16);
-        bytes[i * 4 + 1] = uint8_t(argb[i] >> 8);
-        bytes[i * 4 + 2] = uint8_t(argb[i]);
-        bytes[i * 4 + 3] = alpha ? uint8_t(argb[i] >> 24) : 0xFF;
-    }
-    return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+    return stbi_write_png(path.c_str(), width, height, 4, testsupport::RgbaBytes(argb, alpha).data(), width * 4) != 0;
 }
 
 // A value in 0..1 for (i, seed), scattered without pattern.
@@ -61,44 +56,9 @@ inline float Scatter(int i, uint32_t seed)
     return float(h & 0xFFFFFF) / float(0xFFFFFF);
 }
 
-inline uint32_t Argb(float r, float g, float b, float a = 1.0f)
-{
-    auto c = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-// A smooth pseudo-random value field in 0..1, periodic over the texture.
-inline float Noise(int x, int y, int period, uint32_t seed)
-{
-    auto hash = [seed](int i, int j) {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-    };
-    float sum = 0, weight = 0;
-    for (int octave = 0; octave < 4; ++octave) {
-        const int cell = period >> (octave + 2);
-        if (cell < 1)
-            break;
-        const int cells = period / cell;
-        const float fx = float(x) / float(cell), fy = float(y) / float(cell);
-        const int x0 = int(fx), y0 = int(fy);
-        const float tx = fx - float(x0), ty = fy - float(y0);
-        const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-        const float a = hash(x0 % cells, y0 % cells), b = hash((x0 + 1) % cells, y0 % cells);
-        const float c = hash(x0 % cells, (y0 + 1) % cells), d = hash((x0 + 1) % cells, (y0 + 1) % cells);
-        const float w = 1.0f / float(1 << octave);
-        sum += w * (a + (b - a) * sx + (c - a) * sy + (a - b - c + d) * sx * sy);
-        weight += w;
-    }
-    return sum / weight;
-}
-
-// The game's cursor, put where the frame wants it instead of where a mouse moved it.
-class PlacedCursor : public CCursor {
-public:
-    void Place(float x, float y) { m_Position = CVector2(x, y); }
-};
+using testsupport::Argb;
+using testsupport::Noise;
+using testsupport::PlacedCursor;
 
 struct WindowDesc {
     HWND handle;
@@ -312,8 +272,7 @@ public:
 
         // As the game makes it: one 32 x 32 cell centred on the position, clamped to the screen.
         m_Cursor = std::make_unique<PlacedCursor>();
-        m_Cursor->Init(&m_Manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                       CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
+        m_Cursor->InitAsGame(&m_Manager, &m_Mouse);
         m_Cursor->Place(kCursorX, kCursorY);
         m_Health = std::make_unique<CSprite>();
         m_Health->Init(&m_Manager, CVector2(1, 1), CVector2(48, 48), CVector2(0, 0), CPoint2i(1, 1));

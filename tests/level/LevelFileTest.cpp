@@ -6,6 +6,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/Serializer.h"
 #include "level/LevelFile.h"
+#include "support/LevelRecords.h"
 #include "TestSupport.h"
 
 using testsupport::ReadFileBytes;
@@ -25,30 +26,14 @@ struct EditorLevel {
     std::vector<CLevelObject> objects;
 };
 
-// Play's level: shapes by value, as the level object keeps them.
-struct PlayLevel {
-    CLevelHeader header {};
-    UtlVector<CShape> shapes;
-    std::vector<CPropRecord> props;
-    std::vector<CLevelObject> objects;
-    ~PlayLevel() { ClearShapes(shapes); }
-};
+using testsupport::PlayLevel;
 
 // A writer made of the shared record functions, in the order of the file.
 void WriteLevel(const std::string& path, const EditorLevel& level)
 {
     CFileStream stream(path.c_str(), CFileStream::ModeWrite);
     CSerializer s(&stream);
-    WriteLevelHeader(s, level.header);
-    WriteRecordCount(s, uint32_t(level.shapes.size()));
-    for (const auto& shape : level.shapes)
-        WriteShapeRecord(s, *shape);
-    WriteRecordCount(s, uint32_t(level.props.size()));
-    for (const CPropRecord& prop : level.props)
-        WritePropRecord(s, prop.m_MeshName.c_str(), prop.m_Position, prop.m_Rotation);
-    WriteRecordCount(s, uint32_t(level.objects.size()));
-    for (const CLevelObject& object : level.objects)
-        WriteLevelObject(s, object);
+    testsupport::WriteLevelRecords(s, level.header, level.shapes, level.props, level.objects);
     stream.FlushWriteBuffer();
     ASSERT_TRUE(stream.Close());
 }
@@ -67,12 +52,7 @@ void ReadEditorLevel(const std::string& path, EditorLevel& level)
         level.shapes.push_back(std::make_unique<CShape>());
         ReadShapeRecord(s, *level.shapes.back(), LevelReader::Editor);
     }
-    const uint32_t props = ReadPropCount(s);
-    for (uint32_t i = 0; i < props; ++i)
-        ReadPropRecord(s, level.props.emplace_back());
-    const uint32_t objects = ReadObjectCount(s);
-    for (uint32_t i = 0; i < objects; ++i)
-        level.objects.push_back(ReadLevelObject(s));
+    testsupport::ReadPropAndObjectRecords(s, level.props, level.objects);
 }
 
 // Play's reader: a file of length 0 is refused.
@@ -86,12 +66,7 @@ void ReadPlayLevel(const std::string& path, PlayLevel& level)
     const uint32_t shapes = ReadShapeCount(s);
     for (uint32_t i = 0; i < shapes; ++i)
         ReadShapeRecord(s, level.shapes[level.shapes.AppendDefault()], LevelReader::Play);
-    const uint32_t props = ReadPropCount(s);
-    for (uint32_t i = 0; i < props; ++i)
-        ReadPropRecord(s, level.props.emplace_back());
-    const uint32_t objects = ReadObjectCount(s);
-    for (uint32_t i = 0; i < objects; ++i)
-        level.objects.push_back(ReadLevelObject(s));
+    testsupport::ReadPropAndObjectRecords(s, level.props, level.objects);
 }
 
 // Little-endian bytes for hand-made files.

@@ -13,12 +13,6 @@ namespace {
 using namespace host;
 using namespace playtest;
 
-struct WindowDesc {
-    CVector2 GetSize() const { return CVector2(1024, 768); }
-    HWND GetWindowHandle() const { return reinterpret_cast<HWND>(1); }
-    int GetStartupFlag() const { return 0; }
-};
-
 // A level to look at: a floor with rocks on it, two platforms, flies and the first hint near the start.
 LevelSpec ShowLevel()
 {
@@ -288,17 +282,25 @@ TEST_F(LevelFrameGL, WireOfASmallLevel)
     manager.Release();
 }
 
-// The picture while dying: blurred, grey and darkening as the fade rises.
-TEST_F(LevelFrameGL, DeathFadeOfTheFirstDefaultLevel)
-{
 #ifdef TARVIK_GAME_DIR
-    std::filesystem::current_path(TARVIK_GAME_DIR);
+// The first name in "levels/list" of the current folder (empty when there is none).
+std::u16string FirstListedLevel()
+{
     std::ifstream list("levels/list", std::ios::binary);
     std::string first;
     std::getline(list, first);
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
-    const std::u16string name(first.begin(), first.end());
+    return std::u16string(first.begin(), first.end());
+}
+#endif
+
+// The picture while dying: blurred, grey and darkening as the fade rises.
+TEST_F(LevelFrameGL, DeathFadeOfTheFirstDefaultLevel)
+{
+#ifdef TARVIK_GAME_DIR
+    std::filesystem::current_path(TARVIK_GAME_DIR);
+    const std::u16string name = FirstListedLevel();
     ScopedFakeClock clock(100000);
     SeedRandom(3);
     CD3DManager manager;
@@ -341,13 +343,8 @@ TEST_F(LevelFrameGL, FrameOfTheFirstDefaultLevelAfterASecond)
 {
 #ifdef TARVIK_GAME_DIR
     std::filesystem::current_path(TARVIK_GAME_DIR);
-    std::ifstream list("levels/list", std::ios::binary);
-    std::string first;
-    std::getline(list, first);
-    if (!first.empty() && first.back() == '\r')
-        first.pop_back();
-    ASSERT_FALSE(first.empty());
-    const std::u16string name(first.begin(), first.end());
+    const std::u16string name = FirstListedLevel();
+    ASSERT_FALSE(name.empty());
     PlayAndCheck(name.c_str(), "play-frame.png");
 #else
     GTEST_SKIP() << "no default data in this build";

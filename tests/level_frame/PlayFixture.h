@@ -22,62 +22,25 @@
 #include "level/Level.h"
 #include "level/LevelFile.h"
 #include "level/Shape.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Mouse.h"
 #include "render/D3DManager.h"
-#include "render/PropLibrary.h"
-#include "render/Texture.h"
+#include "support/LevelLends.h"
+#include "support/Pictures.h"
 
 namespace playtest {
 
 // ---- Pictures ----
 
-inline uint32_t Argb(float r, float g, float b, float a = 1.0f)
-{
-    auto c = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-// A smooth value field in 0..1, periodic over `period` texels.
-inline float Noise(int x, int y, int period, uint32_t seed)
-{
-    auto hash = [seed](int i, int j) {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-    };
-    float sum = 0, weight = 0;
-    for (int octave = 0; octave < 4; ++octave) {
-        const int cell = period >> (octave + 2);
-        if (cell < 1)
-            break;
-        const int cells = period / cell;
-        const float fx = float(x) / float(cell), fy = float(y) / float(cell);
-        const int x0 = int(fx), y0 = int(fy);
-        const float tx = fx - float(x0), ty = fy - float(y0);
-        const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-        const float a = hash(x0 % cells, y0 % cells), b = hash((x0 + 1) % cells, y0 % cells);
-        const float c = hash(x0 % cells, (y0 + 1) % cells), d = hash((x0 + 1) % cells, (y0 + 1) % cells);
-        const float w = 1.0f / float(1 << octave);
-        sum += w * (a + (b - a) * sx + (c - a) * sy + (a - b - c + d) * sx * sy);
-        weight += w;
-    }
-    return sum / weight;
-}
+using testsupport::Argb;
+using testsupport::Noise;
 
 // Writes a picture of 0xAARRGGBB texels; the kind follows the file's ending (png, jpg or tga).
 inline void WritePicture(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& texel)
 {
-    std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = texel(x, y);
-            uint8_t* p = &bytes[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-            p[3] = uint8_t(c >> 24);
-        }
+        for (int x = 0; x < w; ++x)
+            argb[size_t(y) * size_t(w) + size_t(x)] = texel(x, y);
+    const std::vector<uint8_t> bytes = testsupport::RgbaBytes(argb);
     const std::string ending = path.substr(path.size() - 3);
     if (ending == "png")
         stbi_write_png(path.c_str(), w, h, 4, bytes.data(), w * 4);
@@ -90,14 +53,7 @@ inline void WritePicture(const std::string& path, int w, int h, const std::funct
 // 0xAARRGGBB pixels, rows top to bottom, as an opaque PNG file.
 inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb)
 {
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        bytes[i * 4 + 0] = uint8_t(argb[i] >> 16);
-        bytes[i * 4 + 1] = uint8_t(argb[i] >> 8);
-        bytes[i * 4 + 2] = uint8_t(argb[i]);
-        bytes[i * 4 + 3] = 0xFF;
-    }
-    return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+    return stbi_write_png(path.c_str(), width, height, 4, testsupport::RgbaBytes(argb, false).data(), width * 4) != 0;
 }
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text)
@@ -459,10 +415,13 @@ inline Block Floor(uint8_t kind = 0) { return Block { -50.0f, -6.0f, 50.0f, 0.0f
 
 constexpr uint8_t kKeyA = 0x1E, kKeyD = 0x20, kKeyW = 0x11, kKeySpace = 0x39, kKey1 = 0x02;
 
-// The cursor of the game, placed where a test wants it.
-class PlacedCursor : public CCursor {
-public:
-    void Place(float x, float y) { m_Position = CVector2(x, y); }
+using testsupport::PlacedCursor;
+
+// The window a device manager is created for: the game's 1024 x 768 screen.
+struct WindowDesc {
+    CVector2 GetSize() const { return CVector2(1024, 768); }
+    host::HWND GetWindowHandle() const { return reinterpret_cast<host::HWND>(1); }
+    int GetStartupFlag() const { return 0; }
 };
 
 // The level with the objects the game lends it, on the device of a device manager, in the current folder.
@@ -475,17 +434,16 @@ public:
             PlacedCursor* lentCursor = nullptr)
         : m_Manager(manager), m_Clock(clock), m_LentKeys(lentKeys), m_LentCursor(lentCursor)
     {
-        m_CursorTexture.Load(manager->GetDevice(), u"data/cursor.png", 0);
+        m_Lends.cursorTexture.Load(manager->GetDevice(), u"data/cursor.png", 0);
         if (!lentCursor) {
-            m_Cursor.Init(manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                          CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-            m_Cursor.Place(512, 384);
+            m_Lends.cursor.InitAsGame(manager, &m_Lends.mouse);
+            m_Lends.cursor.Place(512, 384);
         }
-        m_Props.GetMesh(manager, u"Rock.tarvikprop");
-        m_Props.CreateResources(manager);
+        m_Lends.props.GetMesh(manager, u"Rock.tarvikprop");
+        m_Lends.props.CreateResources(manager);
         m_Level = std::make_unique<CLevel>();
-        m_Level->Init(nullptr, manager, &m_CursorTexture, lentCursor ? lentCursor : &m_Cursor,
-                      lentKeys ? lentKeys : &m_Keys, &m_Props, &m_Music);
+        m_Level->Init(nullptr, manager, &m_Lends.cursorTexture, lentCursor ? lentCursor : &m_Lends.cursor,
+                      lentKeys ? lentKeys : &m_Lends.keys, &m_Lends.props, &m_Lends.music);
     }
     ~PlayRig()
     {
@@ -494,9 +452,9 @@ public:
     }
 
     CLevel& Level() { return *m_Level; }
-    PlacedCursor& Cursor() { return m_Cursor; }
-    CTexture& CursorTexture() { return m_CursorTexture; }
-    CPropLibrary& Props() { return m_Props; }
+    PlacedCursor& Cursor() { return m_Lends.cursor; }
+    CTexture& CursorTexture() { return m_Lends.cursorTexture; }
+    CPropLibrary& Props() { return m_Lends.props; }
 
     void Hold(uint8_t key) { m_Down[key] = 0x80; }
     void Let(uint8_t key) { m_Down[key] = 0; }
@@ -507,7 +465,7 @@ public:
     void Aim(float dx, float dy, float distance = 200.0f)
     {
         const float l = std::sqrt(dx * dx + dy * dy);
-        m_Cursor.Place(512.0f + dx / l * distance, 384.0f - dy / l * distance);
+        m_Lends.cursor.Place(512.0f + dx / l * distance, 384.0f - dy / l * distance);
     }
 
     // After `ms` milliseconds, the frame of play alone.
@@ -521,9 +479,9 @@ public:
     int32_t Frame(uint32_t ms = 16)
     {
         m_Clock->Advance(ms);
-        m_Keys.Update(m_Down);
+        m_Lends.keys.Update(m_Down);
         for (int b = 0; b < 2; ++b) {
-            ButtonState& s = m_Mouse.m_Button[b];
+            ButtonState& s = m_Lends.mouse.m_Button[b];
             const bool wasDown = s == BUTTON_PRESSED || s == BUTTON_HELD;
             s = m_ButtonDown[b] ? (wasDown ? BUTTON_HELD : BUTTON_PRESSED) : (wasDown ? BUTTON_RELEASED : BUTTON_UP);
         }
@@ -547,12 +505,7 @@ private:
     host::ScopedFakeClock* m_Clock;
     CKeyStates* m_LentKeys;
     PlacedCursor* m_LentCursor;
-    CTexture m_CursorTexture;
-    PlacedCursor m_Cursor;
-    MouseState m_Mouse {};
-    CKeyStates m_Keys;
-    CPropLibrary m_Props;
-    CMediaPlayer m_Music;
+    testsupport::LevelLends m_Lends;
     std::unique_ptr<CLevel> m_Level;
     uint8_t m_Down[256] = {};
     bool m_ButtonDown[2] = {};

@@ -29,6 +29,7 @@
 #include "platform/MediaPlayer.h"
 #include "render/PropLibrary.h"
 #include "render/RenderTestSupport.h"
+#include "support/LevelRecords.h"
 
 namespace levelfixture {
 
@@ -76,23 +77,19 @@ inline std::vector<uint8_t> LevelBytes(const LevelSpec& spec)
     {
         CFileStream stream(path, CFileStream::ModeWrite);
         CSerializer s(&stream);
-        WriteLevelHeader(s, { spec.start, spec.bounds, spec.season });
-        WriteRecordCount(s, uint32_t(spec.shapes.size()));
+        std::vector<std::unique_ptr<CShape>> shapes;
         for (const ShapeSpec& shapeSpec : spec.shapes) {
-            CShape shape;
+            CShape& shape = *shapes.emplace_back(std::make_unique<CShape>());
             shape.m_Visible = shapeSpec.visible;
             shape.m_Material = shapeSpec.kind;
             for (const CVector2& p : shapeSpec.outline)
                 shape.AddPoint(p);
             shape.Build();
-            WriteShapeRecord(s, shape);
         }
-        WriteRecordCount(s, uint32_t(spec.props.size()));
+        std::vector<CPropRecord> props;
         for (const PropSpec& prop : spec.props)
-            WritePropRecord(s, prop.mesh.c_str(), prop.position, prop.rotation);
-        WriteRecordCount(s, uint32_t(spec.objects.size()));
-        for (const CLevelObject& object : spec.objects)
-            WriteLevelObject(s, object);
+            props.push_back(CPropRecord { prop.mesh, prop.position, prop.rotation });
+        testsupport::WriteLevelRecords(s, { spec.start, spec.bounds, spec.season }, shapes, props, spec.objects);
         stream.FlushWriteBuffer();
         stream.Close();
     }

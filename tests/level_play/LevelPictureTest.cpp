@@ -2,13 +2,10 @@
 // saved as level-<season>.png in this test's folder; checked for the slabs and the backdrop by pixels.
 #include "LevelFixture.h"
 
-#include <SDL.h>
-
 #include <stb/stb_image_write.h>
 
+#include "GLPictureFixture.h"
 #include "host/core/Clock.h"
-#include "host/graphics/gl/GLDevice.h"
-#include "platform/Mouse.h"
 
 using namespace levelfixture;
 
@@ -49,35 +46,13 @@ std::vector<uint8_t> FlatNormalPng()
     return out;
 }
 
-class PlacedCursor : public CCursor {
-public:
-    void Place(float x, float y) { m_Position = CVector2(x, y); }
-};
-
-class LevelPictureTest : public ::testing::Test {
+class LevelPictureTest : public GLPictureTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // The window stays to the end of the process (the GL driver keeps what it made for it).
-        static SDL_Window* window = SDL_CreateWindow("level picture", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        host::gl::SetWindowProvider([](host::HWND) { return window; });
-        host::gl::SetFramePacing(false);
-        host::SetDirect3DFactory([](host::UINT v) { return host::gl::CreateDirect3D9(v); });
-    }
-    static void TearDownTestSuite()
-    {
-        host::SetDirect3DFactory(nullptr);
-        host::gl::SetWindowProvider(nullptr);
-    }
+    static void SetUpTestSuite() { OpenWindow("level picture"); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(kDummyAudio);
-        host::CoInitialize(nullptr);
-        m_OutputFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Dir.Path());
+        Enter(m_Dir.Path());
         WriteWorkingFolder();
 #ifdef TARVIK_CONTENT_SHADERS
         for (const char* name : { "MainShader.txt", "BackdropShader.txt", "BlurShader.txt" })
@@ -98,16 +73,7 @@ protected:
             testsupport::WriteFileBytes(std::string("data/") + seasons[s] + "_2.png",
                                         PatternPng(64, sky[s][0] / 2, sky[s][1] / 2, sky[s][2] / 3, true));
         }
-        m_Manager.Create(rendertest::FakeWindowDesc {});
-        m_Cursor.Init(&m_Manager, &m_Mouse, CVector2(0.4f, 1.07f), CVector4(0, 0, 1024, 768), 0.1f, CVector2(1, 1),
-                      CVector2(32, 32), CVector2(0.5f, 0.5f), CPoint2i(1, 1));
-        m_Cursor.Place(700, 300);
-    }
-    void TearDown() override
-    {
-        m_Manager.Release();
-        std::filesystem::current_path(m_OutputFolder);
-        host::CoUninitialize();
+        CreateDevice();
     }
 
     std::vector<uint32_t> BackBuffer()
@@ -119,26 +85,7 @@ protected:
         return pixels;
     }
 
-    void Save(const std::string& name, const std::vector<uint32_t>& argb)
-    {
-        std::vector<uint8_t> rgb(argb.size() * 3);
-        for (size_t i = 0; i < argb.size(); ++i) {
-            rgb[i * 3] = uint8_t(argb[i] >> 16);
-            rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
-            rgb[i * 3 + 2] = uint8_t(argb[i]);
-        }
-        stbi_write_png((m_OutputFolder / name).c_str(), 1024, 768, 3, rgb.data(), 1024 * 3);
-    }
-
     testsupport::TempDir m_Dir;
-    std::filesystem::path m_OutputFolder;
-    CD3DManager m_Manager;
-    CTexture m_CursorTexture;
-    PlacedCursor m_Cursor;
-    MouseState m_Mouse {};
-    CKeyStates m_Keys;
-    CPropLibrary m_Props;
-    CMediaPlayer m_Music;
 };
 
 TEST_F(LevelPictureTest, EveryKindOfSlabInEverySeason)
@@ -158,10 +105,10 @@ TEST_F(LevelPictureTest, EveryKindOfSlabInEverySeason)
     const char* names[4] = { "spring", "summer", "autumn", "winter" };
     host::ScopedFakeClock clock(100000);
     // As the game does once it has read every prop: the pool and the vertex declaration of the meshes.
-    m_Props.GetMesh(&m_Manager, u"rock.tarvikprop");
-    m_Props.CreateResources(&m_Manager);
+    m_Lends.props.GetMesh(&m_Manager, u"rock.tarvikprop");
+    m_Lends.props.CreateResources(&m_Manager);
     CLevel level;
-    level.Init(nullptr, &m_Manager, &m_CursorTexture, &m_Cursor, &m_Keys, &m_Props, &m_Music);
+    m_Lends.InitLevel(level, &m_Manager);
     for (int s = 0; s < 4; ++s) {
         spec.season = uint8_t(s);
         WriteLevel("picture.lvl", spec);
@@ -169,11 +116,11 @@ TEST_F(LevelPictureTest, EveryKindOfSlabInEverySeason)
         uint8_t keys[256] = {};
         for (int frame = 0; frame < 40; ++frame) {
             clock.Advance(16);
-            m_Keys.Update(keys);
+            m_Lends.keys.Update(keys);
             ASSERT_EQ(level.Frame(), kFrameNormal);
         }
         const std::vector<uint32_t> picture = BackBuffer();
-        Save(std::string("level-") + names[s] + ".png", picture);
+        SavePng(std::string("level-") + names[s] + ".png", picture, 1024, 768);
         // The floor's front face lies across the middle of the screen, below the creature; below it and
         // above the platforms is only backdrop.
         const auto at = [&](int x, int y) { return picture[size_t(y) * 1024 + size_t(x)] & 0xFFFFFF; };
