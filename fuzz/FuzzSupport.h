@@ -17,6 +17,7 @@
 #include "foundation/MathTypes.h"
 #include "host/graphics/recording/Recording.h"
 #include "render/D3DManager.h"
+#include "render/PropLibrary.h"
 
 namespace fuzzsupport {
 
@@ -99,6 +100,15 @@ inline CD3DManager& Manager()
         return m;
     }();
     return *manager;
+}
+
+// The prop library as the game fills it: every prop file of "data/", then the shared resources.
+inline void LoadEveryProp(CPropLibrary& props, CD3DManager& manager)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("data"))
+        if (entry.path().extension() == ".tarvikprop")
+            props.GetMesh(&manager, entry.path().filename().u16string().c_str());
+    props.CreateResources(&manager);
 }
 
 // Runs one load; the game's own failure, a thrown wide string, is an accepted outcome.

@@ -2,8 +2,6 @@
 // level, asks the prop library for its props and builds every shape anew from its outline.
 #include "FuzzSupport.h"
 
-#include <filesystem>
-
 #include "editor/LevelEditor.h"
 #include "render/PropLibrary.h"
 #include "render/Texture.h"
@@ -19,10 +17,7 @@ struct Editor {
     {
         fuzzsupport::EnterWorkingFolder(true);
         CD3DManager& manager = fuzzsupport::Manager();
-        for (const auto& entry : std::filesystem::directory_iterator("data"))
-            if (entry.path().extension() == ".tarvikprop")
-                props.GetMesh(&manager, entry.path().filename().u16string().c_str());
-        props.CreateResources(&manager);
+        fuzzsupport::LoadEveryProp(props, manager);
         // No cursor and no keys: the menus take no input, which loading does not need.
         editor.Init(nullptr, &manager, &cursorTexture, nullptr, nullptr, &props);
     }

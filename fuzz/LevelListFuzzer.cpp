@@ -3,11 +3,6 @@
 // first names it gives loaded as the game walks the list, so that names from the list reach the path rule
 // and the level reader.
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "FuzzSupport.h"
 
@@ -16,39 +11,17 @@
 #include "platform/Keyboard.h"
 #include "platform/MediaPlayer.h"
 #include "render/PropLibrary.h"
-// The list reader is the level's own; a harness of its own reaches it.
+// The list reader is the level's own; a harness of its own reaches it. The holder of the level comes
+// after, so that it sees the level this way too.
 #define private public
 #include "level/Level.h"
 #undef private
 
-namespace {
-
-struct Play {
-    CTexture cursorTexture;
-    CCursor cursor;
-    CKeyStates keys;
-    CPropLibrary props;
-    CMediaPlayer music;
-    CLevel level;
-
-    Play()
-    {
-        fuzzsupport::EnterWorkingFolder(true);
-        host::CoInitialize(nullptr);
-        CD3DManager& manager = fuzzsupport::Manager();
-        for (const auto& entry : std::filesystem::directory_iterator("data"))
-            if (entry.path().extension() == ".tarvikprop")
-                props.GetMesh(&manager, entry.path().filename().u16string().c_str());
-        props.CreateResources(&manager);
-        level.Init(nullptr, &manager, &cursorTexture, &cursor, &keys, &props, &music);
-    }
-};
-
-} // namespace
+#include "InitialisedLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Play* play = new Play();
+    static auto* play = new fuzzsupport::InitialisedLevel();
     CLevel& level = play->level;
     fuzzsupport::WriteFile("levels/list", data, size);
     for (char16_t* name : level.m_LevelList)

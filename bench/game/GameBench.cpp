@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/GameFolder.h"
 #include "game/Opening.h"
 #include "game/Program.h"
 #include "host/core/Clock.h"
@@ -39,14 +40,7 @@ public:
         m_Path = made ? made : "";
         if (!made)
             return;
-        // The game's files only: the folder may share its place with the build's own files.
-        for (const auto& entry : fs::directory_iterator(TARVIK_GAME_DIR)) {
-            const fs::path name = entry.path().filename();
-            if (entry.is_directory() && (name == "data" || name == "levels"))
-                fs::copy(entry.path(), m_Path / name, fs::copy_options::recursive);
-            else if (entry.is_regular_file() && name.extension() == ".txt")
-                fs::copy_file(entry.path(), m_Path / name);
-        }
+        gamerun::CopyGameFolder(TARVIK_GAME_DIR, m_Path);
         m_Old = fs::current_path();
         fs::current_path(m_Path);
     }
@@ -62,6 +56,27 @@ public:
 private:
     fs::path m_Path, m_Old;
 };
+
+// A run starts in its copy of the working folder with the host as a fresh process has it; without the
+// copy the benchmark ends.
+bool EnterFolder(benchmark::State& state, const Folder& folder)
+{
+    if (!folder.Ok()) {
+        state.SkipWithError("no temporary folder");
+        return false;
+    }
+    ResetHostForTests();
+    return true;
+}
+
+// A run that showed a message box failed, and ends the benchmark.
+bool Failed(benchmark::State& state, const MessageBoxRecorder& boxes)
+{
+    if (boxes.Calls().empty())
+        return false;
+    state.SkipWithError("the program failed");
+    return true;
+}
 
 // Resident memory of this process in megabytes.
 double ResidentMegabytes()
@@ -80,11 +95,8 @@ void StartToFirstFrame(benchmark::State& state)
     bool first = true;
     for (auto _ : state) {
         Folder folder;
-        if (!folder.Ok()) {
-            state.SkipWithError("no temporary folder");
+        if (!EnterFolder(state, folder))
             return;
-        }
-        ResetHostForTests();
         MessageBoxRecorder boxes;
         using Clock = std::chrono::steady_clock;
         Clock::time_point firstFrame {};
@@ -101,10 +113,8 @@ void StartToFirstFrame(benchmark::State& state)
         };
         const auto start = Clock::now();
         RunTarvik(false, &hooks);
-        if (!boxes.Calls().empty()) {
-            state.SkipWithError("the program failed");
+        if (Failed(state, boxes))
             return;
-        }
         state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
         // Resident memory of the first run, with the window, the device and the intro, and with the whole
         // game loaded (later runs in the same process keep what the graphics driver holds on to).
@@ -125,11 +135,8 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
     gl::SetFramePacing(false);
     for (auto _ : state) {
         Folder folder;
-        if (!folder.Ok()) {
-            state.SkipWithError("no temporary folder");
+        if (!EnterFolder(state, folder))
             return;
-        }
-        ResetHostForTests();
         MessageBoxRecorder boxes;
         ScopedFakeClock clock(10000);
         double megabytes = 0, atStart = 0;
@@ -165,10 +172,8 @@ void MemoryAfterAMinuteOfPlay(benchmark::State& state)
                 script::KeyDown(DIK_D);
         };
         RunTarvik(false, &hooks);
-        if (!boxes.Calls().empty()) {
-            state.SkipWithError("the program failed");
+        if (Failed(state, boxes))
             return;
-        }
         state.counters["resident_MB"] = megabytes;
         state.counters["resident_at_start_MB"] = atStart;
     }

@@ -13,22 +13,6 @@ using namespace e2e;
 
 namespace {
 
-// The names of "levels/list" up to its "[end]" line.
-std::vector<std::string> LevelList()
-{
-    std::ifstream in("levels/list", std::ios::binary);
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "[end]")
-            break;
-        names.push_back(line);
-    }
-    return names;
-}
-
 void ExpectFatalError(const ProgramRun& run, const std::u16string& text)
 {
     ASSERT_EQ(run.Boxes().size(), 1u);
@@ -65,7 +49,7 @@ TEST(FatalError, NoPropFilesIsADataFolderError)
 TEST(FatalError, DamagedFirstLevelEndsWhenPlayStarts)
 {
     DisplayFolder folder;
-    const auto levels = LevelList();
+    const auto levels = ListedLevelNames();
     ASSERT_FALSE(levels.empty());
     const fs::path first = fs::path("levels") / levels[0];
     fs::resize_file(first, fs::file_size(first) / 2);
@@ -83,7 +67,7 @@ TEST(FatalError, DamagedFirstLevelEndsWhenPlayStarts)
 TEST(FatalError, MissingPropOfALevel)
 {
     DisplayFolder folder;
-    const auto levels = LevelList();
+    const auto levels = ListedLevelNames();
     ASSERT_FALSE(levels.empty());
     // One prop file goes: the first level names a prop that is no longer there.
     std::vector<fs::path> props;

@@ -2,6 +2,7 @@
 // begins (chosen in the main menu's level choice), at a fixed frame time on the test clock.
 #pragma once
 #include <cstdint>
+#include <string>
 
 inline constexpr uint32_t kLevelFrameMilliseconds = 50;
 
@@ -12,3 +13,12 @@ struct LevelScript {
 
 extern const LevelScript kLevelScripts[];
 extern const int kLevelScriptCount;
+
+// The script of the level with that file name, or null.
+inline const LevelScript* ScriptForLevel(const std::string& level)
+{
+    for (int i = 0; i < kLevelScriptCount; ++i)
+        if (level == kLevelScripts[i].level)
+            return &kLevelScripts[i];
+    return nullptr;
+}

@@ -3,8 +3,6 @@
 // next level of the list follows it; after the last one the end picture shows.
 #include "E2ESupport.h"
 
-#include <fstream>
-
 #include "host/window/DirectInput.h"
 #include "LevelScripts.h"
 
@@ -12,28 +10,7 @@ using namespace e2e;
 
 namespace {
 
-std::vector<std::string> ListedLevels()
-{
-    std::ifstream in(GameFolder() / "levels" / "list", std::ios::binary);
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "[end]")
-            break;
-        names.push_back(line);
-    }
-    return names;
-}
-
-const LevelScript* ScriptFor(const std::string& level)
-{
-    for (int i = 0; i < kLevelScriptCount; ++i)
-        if (level == kLevelScripts[i].level)
-            return &kLevelScripts[i];
-    return nullptr;
-}
+std::vector<std::string> ListedLevels() { return ListedLevelNames(GameFolder() / "levels" / "list"); }
 
 class Levels : public ::testing::TestWithParam<int> {};
 
@@ -43,7 +20,7 @@ TEST(LevelList, EveryListedLevelHasAScript)
     ASSERT_FALSE(levels.empty());
     EXPECT_LE(levels.size(), 4u) << "a fifth level needs its own instance of the test below";
     for (const auto& level : levels)
-        EXPECT_NE(ScriptFor(level), nullptr) << level;
+        EXPECT_NE(ScriptForLevel(level), nullptr) << level;
 }
 
 TEST_P(Levels, FinishedFromStartToExit)
@@ -52,7 +29,7 @@ TEST_P(Levels, FinishedFromStartToExit)
     const int index = GetParam();
     if (index >= int(levels.size()))
         GTEST_SKIP() << "the list has " << levels.size() << " levels";
-    const LevelScript* recorded = ScriptFor(levels[size_t(index)]);
+    const LevelScript* recorded = ScriptForLevel(levels[size_t(index)]);
     ASSERT_NE(recorded, nullptr);
     const std::u16string level(levels[size_t(index)].begin(), levels[size_t(index)].end());
     const bool last = index + 1 == int(levels.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "host/graphics/gl/GLDevice.h"
 #include "host/window/ScriptedInput.h"
@@ -56,17 +57,19 @@ bool StepCursorTowards(Turn& t, const CVector2& target, int& turns)
 
 std::filesystem::path GameFolder() { return std::filesystem::path(TARVIK_GAME_DIR); }
 
-void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to)
+std::vector<std::string> ListedLevelNames(const std::filesystem::path& list)
 {
-    namespace fs = std::filesystem;
-    // The game's files only: the folder may share its place with the build's own files.
-    for (const auto& entry : fs::directory_iterator(from)) {
-        const fs::path name = entry.path().filename();
-        if (entry.is_directory() && (name == "data" || name == "levels"))
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        else if (entry.is_regular_file() && name.extension() == ".txt")
-            fs::copy_file(entry.path(), to / name);
+    std::ifstream in(list, std::ios::binary);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "[end]")
+            break;
+        names.push_back(line);
     }
+    return names;
 }
 
 GameFolderCopy::GameFolderCopy(bool display)

@@ -14,6 +14,7 @@
 #include "game/Game.h"
 #include "game/Opening.h"
 #include "game/Program.h"
+#include "GameFolder.h"
 #include "host/core/Clock.h"
 #include "host/window/HostTesting.h"
 #include "TestSupport.h"
@@ -22,8 +23,10 @@ namespace gamerun {
 
 // The game's working folder as the build made it (data/, levels/, shader files).
 std::filesystem::path GameFolder();
-// Copies the game's data/, levels/ and shader files.
-void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The level names of a level list up to its "[end]" line, as the file holds them (a line's closing
+// carriage return dropped).
+std::vector<std::string> ListedLevelNames(const std::filesystem::path& list = "levels/list");
 
 // Works in a fresh copy of the game's working folder while it lives. With `display`, the OpenGL backend
 // draws into a real window and frames are not paced (the clock is the test's); without it the process

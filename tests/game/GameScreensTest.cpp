@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,16 +18,9 @@ namespace {
 
 std::vector<std::u16string> ListedLevels()
 {
-    std::ifstream in("levels/list", std::ios::binary);
     std::vector<std::u16string> names;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "[end]")
-            break;
-        names.emplace_back(line.begin(), line.end());
-    }
+    for (const std::string& name : ListedLevelNames())
+        names.emplace_back(name.begin(), name.end());
     return names;
 }
 

@@ -88,29 +88,6 @@ void PrintMemoryDetail(host::IDirect3DDevice9* device, bool recording)
     std::printf("\n");
 }
 
-std::vector<std::string> ListedLevels()
-{
-    std::ifstream in("levels/list", std::ios::binary);
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "[end]")
-            break;
-        names.push_back(line);
-    }
-    return names;
-}
-
-const LevelScript* ScriptFor(const std::string& level)
-{
-    for (int i = 0; i < kLevelScriptCount; ++i)
-        if (level == kLevelScripts[i].level)
-            return &kLevelScripts[i];
-    return nullptr;
-}
-
 struct Counts {
     int rounds = 0, levels = 0, deaths = 0, saves = 0;
 };
@@ -165,7 +142,7 @@ void AddRound(Script& script, const std::vector<std::string>& levels, Clock::tim
             ++counts.rounds;
     });
     for (size_t i = 0; i < levels.size(); ++i) {
-        const LevelScript* recorded = ScriptFor(levels[i]);
+        const LevelScript* recorded = ScriptForLevel(levels[i]);
         if (!recorded)
             continue;
         const bool last = i + 1 == levels.size();
@@ -219,7 +196,7 @@ TEST(Soak, ReleaseProgramPlaysForItsTime)
     const int liveBefore = rec::LiveObjects();
 
     std::unique_ptr<GameFolderCopy> folder = std::make_unique<GameFolderCopy>(!recording);
-    const auto levels = ListedLevels();
+    const auto levels = ListedLevelNames();
     ASSERT_FALSE(levels.empty());
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + std::chrono::milliseconds(long(seconds * 1000));
