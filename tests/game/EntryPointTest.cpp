@@ -49,15 +49,17 @@ TEST_F(EntryPointTest, TestConfigurationRunsTheIntroFullScreenAndAHeldKeySkipsIt
     m_Run.intro = [&](COpening& intro, CD3DManager&, int turn, ScopedFakeClock& clock) {
         clock.Advance(16);
         introTurns = turn + 1;
-        if (turn == 0)
+        if (turn == 0) {
             EXPECT_EQ(rec::LastDevice()->Parameters().Windowed, FALSE);
+        }
         // A key down in one frame only does not skip it; one held does.
         if (turn == 20)
             script::KeyDown(DIK_A);
         if (turn == 21)
             script::KeyUp(DIK_A);
-        if (turn == 30)
+        if (turn == 30) {
             EXPECT_NE(intro.GetPhase(), 2);
+        }
         if (turn == 60)
             script::KeyDown(DIK_A);
         if (turn == 63) {

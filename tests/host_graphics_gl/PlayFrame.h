@@ -22,8 +22,8 @@
 #include <stb_image_write.h>
 
 // By path from here: the graphics benchmark has only this folder on its include path.
-#include "../support/PlacedCursor.h"
-#include "../support/Pictures.h"
+#include "support/PlacedCursor.h"
+#include "support/Pictures.h"
 #include "host/graphics/D3DX9.h"
 #include "render/D3DManager.h"
 #include "render/DynamicVertexBuffer.h"

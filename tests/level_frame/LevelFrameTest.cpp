@@ -135,8 +135,9 @@ TEST_F(LevelFrameTest, LeapsFromTheGroundOnly)
                 ++leapsInTheAir;
         }
         highest = std::max(highest, Rig().CreaturePosition().y);
-        if (yBefore > 2.0f)
+        if (yBefore > 2.0f) {
             EXPECT_LT(Level().m_GroundTimer, 1.0f);
+        }
     }
     EXPECT_GE(leaps, 1);
     EXPECT_EQ(leapsInTheAir, 0);
