@@ -955,6 +955,17 @@ private:
     std::vector<uint8_t> m_Bytes; // the header's room, then the body
 };
 
+// A list of named registers (the samplers, the constants): its count, then each name and number.
+template <class Item>
+void WriteNamed(MessageWriter& w, const std::vector<Item>& items, int Item::*number)
+{
+    w.Word(uint32_t(items.size()));
+    for (const Item& item : items) {
+        w.Text(item.name);
+        w.Word(uint32_t(item.*number));
+    }
+}
+
 std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
 {
     MessageWriter w(kAnswerMagic);
@@ -963,16 +974,8 @@ std::vector<uint8_t> EncodeAnswer(const FrontEndResult& r)
     w.Word(uint32_t(r.spirv.size()));
     for (uint32_t word : r.spirv)
         w.Word(word);
-    w.Word(uint32_t(r.globals.samplers.size()));
-    for (const auto& s : r.globals.samplers) {
-        w.Text(s.name);
-        w.Word(uint32_t(s.reg));
-    }
-    w.Word(uint32_t(r.globals.constants.size()));
-    for (const auto& c : r.globals.constants) {
-        w.Text(c.name);
-        w.Word(uint32_t(c.offset));
-    }
+    WriteNamed(w, r.globals.samplers, &DeclaredGlobals::Sampler::reg);
+    WriteNamed(w, r.globals.constants, &DeclaredGlobals::Constant::offset);
     return w.Finish();
 }
 
@@ -1006,6 +1009,24 @@ private:
     size_t m_At = 0;
 };
 
+// The list WriteNamed wrote; its count is checked against the bytes left (a name's length and a number
+// at the least per item) before the list is made.
+template <class Item>
+bool ReadNamed(MessageReader& in, std::vector<Item>& items, int Item::*number)
+{
+    uint32_t n = 0;
+    if (!in.Count(n, 8))
+        return false;
+    items.resize(n);
+    for (Item& item : items) {
+        uint32_t value = 0;
+        if (!in.Text(item.name) || !in.Word(value))
+            return false;
+        item.*number = int(value);
+    }
+    return true;
+}
+
 bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
 {
     MessageReader in(body);
@@ -1016,25 +1037,8 @@ bool DecodeAnswer(const std::vector<uint8_t>& body, FrontEndResult& r)
     r.spirv.resize(n);
     for (uint32_t& word : r.spirv)
         in.Word(word);
-    if (!in.Count(n, 8))
-        return false;
-    r.globals.samplers.resize(n);
-    for (auto& s : r.globals.samplers) {
-        uint32_t reg = 0;
-        if (!in.Text(s.name) || !in.Word(reg))
-            return false;
-        s.reg = int(reg);
-    }
-    if (!in.Count(n, 8))
-        return false;
-    r.globals.constants.resize(n);
-    for (auto& c : r.globals.constants) {
-        uint32_t offset = 0;
-        if (!in.Text(c.name) || !in.Word(offset))
-            return false;
-        c.offset = int(offset);
-    }
-    return in.AtEnd();
+    return ReadNamed(in, r.globals.samplers, &DeclaredGlobals::Sampler::reg)
+        && ReadNamed(in, r.globals.constants, &DeclaredGlobals::Constant::offset) && in.AtEnd();
 }
 
 struct Request {

@@ -91,7 +91,6 @@ private:
     Device* m_Device;
     DWORD m_Usage;
     D3DFORMAT m_Format;
-    D3DPOOL m_Pool;
     std::vector<Level> m_Levels;
 };
 

@@ -119,7 +119,6 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
     : m_Device(device)
     , m_Usage(usage)
     , m_Format(format)
-    , m_Pool(pool)
 {
     m_Device->AddInternalRef();
     const UINT bpp = BytesPerPixel(format);
